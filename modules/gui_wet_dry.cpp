@@ -1,0 +1,56 @@
+#include "modules/gui_wet_dry.h"
+
+#include "se_sdk2/pin_table.h"
+
+namespace {
+
+enum GuiPin : int32_t { kInput = 0, kDry = 1, kWet = 2 };
+
+constexpr PinInfo kPins[] = {
+    {"INPUT", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
+    {"DRY", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
+    {"WET", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
+};
+
+constexpr double kFull = 100.0;
+
+}  // namespace
+
+bool DSP_tq_GuiWetDry2::pinProperties(int32_t index, SEPinProperties* props) noexcept {
+    return describePin(kPins, index, props);
+}
+
+void DSP_tq_GuiWetDry2::open() noexcept {
+    setProcessFunction(processFunction<&DSP_tq_GuiWetDry2::processIdle>());
+    SEModule_base::open();
+}
+
+GUI_tq_GuiWetDry2::~GUI_tq_GuiWetDry2() { enableTicks(false); }
+
+void GUI_tq_GuiWetDry2::initialise(bool flag) {
+    enableTicks(false);
+    SEGUI_base::initialise(flag);
+}
+
+// The branch is chosen on the first reading of INPUT; the percentage uses a
+// second reading. Each value is computed before getPin() names its pin.
+void GUI_tq_GuiWetDry2::onGuiPinValueChange(SeGuiPin* pin) {
+    if (pin->pinIndex != kInput) return;  // includes our own writes to DRY and WET
+
+    const float v = getPin(kInput)->getValueFloat();
+    if (v < 0.0f) {
+        getPin(kDry)->setValueFloat(static_cast<float>(kFull));
+        const float u = getPin(kInput)->getValueFloat();
+        const double wet = kFull - (u / 5.0) * -kFull;
+        getPin(kWet)->setValueFloat(static_cast<float>(wet));
+    } else if (v > 0.0f) {
+        getPin(kWet)->setValueFloat(static_cast<float>(kFull));
+        const float u = getPin(kInput)->getValueFloat();
+        const double dry = kFull - (u / 5.0) * kFull;
+        getPin(kDry)->setValueFloat(static_cast<float>(dry));
+    } else if (v == 0.0f) {
+        getPin(kDry)->setValueFloat(static_cast<float>(kFull));
+        getPin(kWet)->setValueFloat(static_cast<float>(kFull));
+    }
+    // not a number: nothing is written
+}

@@ -1,0 +1,103 @@
+// Base of every DSP half. Owns the instance's DspPlugRecord, turns the host's
+// dispatcher requests into virtual operations, creates the pin objects from the
+// module's pin table, delivers events, and offers the few host services a
+// module needs. Every entry is called by the host on its audio thread, never
+// two at once for one instance; nothing here locks.
+#pragma once
+
+#include <cstdint>
+
+#include "se_sdk2/SEPin.h"
+#include "se_sdk2/protocol.h"
+
+class SEModule_base;
+
+namespace tq::detail {
+
+template <class T> struct MemberClass;
+template <class C> struct MemberClass<void (C::*)(int32_t, int32_t)> { using type = C; };
+template <class C> struct MemberClass<void (C::*)(int32_t, int32_t) noexcept> { using type = C; };
+template <class C> struct MemberClass<void (C::*)()> { using type = C; };
+template <class C> struct MemberClass<void (C::*)() noexcept> { using type = C; };
+
+// The host calls process functions and scheduled members as plain C functions
+// with the instance first. A C++ member function may use another calling
+// convention (thiscall on MinGW i686), so each one gets a static trampoline.
+template <auto Process>
+void TQ_CDECL processTrampoline(void* owner, int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    using Module = typename MemberClass<decltype(Process)>::type;
+    (static_cast<Module*>(static_cast<SEModule_base*>(owner))->*Process)(bufferOffset, sampleFrames);
+}
+
+template <auto Member>
+void TQ_CDECL memberCallTrampoline(SEModule_base* self) noexcept {
+    using Module = typename MemberClass<decltype(Member)>::type;
+    (static_cast<Module*>(self)->*Member)();
+}
+
+}  // namespace tq::detail
+
+// The process-function record of member `Process` (void (Module::*)(int32_t, int32_t)).
+template <auto Process>
+ProcessFunctionRecord processFunction() noexcept {
+    return {reinterpret_cast<uintptr_t>(&tq::detail::processTrampoline<Process>), 0};
+}
+
+// The record of a member taking no arguments, for scheduleCall.
+template <auto Member>
+ProcessFunctionRecord memberCall() noexcept {
+    return {reinterpret_cast<uintptr_t>(&tq::detail::memberCallTrampoline<Member>), 0};
+}
+
+class SEModule_base {
+public:
+    SEModule_base(HostCallback hostCallback, void* hostCookie) noexcept;
+    virtual ~SEModule_base();
+    SEModule_base(const SEModule_base&) = delete;
+    SEModule_base& operator=(const SEModule_base&) = delete;
+
+    DspPlugRecord* record() noexcept { return &m_record; }
+
+    // ---- virtual operations, in slot order --------------------------------
+    virtual void onPinStatusChange(SEPin* pin) noexcept;
+    virtual void handleEvent(ModuleEvent* event) noexcept;
+    virtual int32_t dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr,
+                             float floatValue) noexcept;
+    virtual void open() noexcept;  // modules: setProcessFunction, then this, then start-up
+    virtual void close() noexcept;
+    virtual void setSampleRate(float rate) noexcept;
+    virtual void setBlockSize(int32_t size) noexcept;
+    virtual float sampleRate() noexcept;
+    virtual int32_t blockSize() noexcept;
+    virtual bool pinProperties(int32_t index, SEPinProperties* props) noexcept;
+    virtual void dspHook8() noexcept;
+    virtual void dspHook8Index(int32_t index) noexcept;
+    virtual void dspEventHook2(uint32_t timeStamp, int32_t intParam1, int16_t intParam2) noexcept;
+    virtual void dspHook12(int32_t value, int32_t index, void* ptr) noexcept;
+
+    // ---- host services ----------------------------------------------------
+    int32_t callHost(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) noexcept;
+    uint32_t SampleClock() noexcept;
+    void requestSleep() noexcept;
+    SEPin* getPin(int32_t index) noexcept;
+    void setProcessFunction(ProcessFunctionRecord function) noexcept;
+    void addEvent(uint32_t timeStamp, int32_t eventType, int32_t intParam1, int32_t intParam2,
+                  intptr_t ptrParam) noexcept;
+    // `call` comes from memberCall<&Module::member>(); it runs when the host
+    // delivers the event at `timeStamp`.
+    void scheduleCall(uint32_t timeStamp, ProcessFunctionRecord call) noexcept;
+
+    // The process function of a module with nothing to compute on the audio clock.
+    void processIdle(int32_t bufferOffset, int32_t sampleFrames) noexcept;
+
+private:
+    static int32_t TQ_CDECL dispatchEntry(void* record, int32_t opcode, int32_t index, int32_t value,
+                                          void* ptr, float floatValue) noexcept;
+    static void TQ_CDECL eventEntry(void* owner, ModuleEvent* event) noexcept;
+    static void TQ_CDECL emptyProcess(void* owner, int32_t bufferOffset, int32_t sampleFrames) noexcept;
+
+    HostCallback m_hostCallback;
+    DspPlugRecord m_record;
+    SEPin* m_pins;  // owning; one element per DSP pin, created by open()
+    ProcessFunctionRecord m_processFunction;
+};
