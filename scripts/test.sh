@@ -1,0 +1,12 @@
+#!/bin/sh
+# Builds both targets and runs every test: the Linux x86 suite natively, then
+# the Windows build's suite under Wine. Ends with CTest's summary.
+set -eu
+cd "$(dirname "$0")/.."
+sh scripts/install-deps.sh
+
+cmake --workflow --preset linux-x86
+
+# The first Wine run creates the prefix; do it once, before tests run in parallel.
+WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+cmake --workflow --preset windows-x86
