@@ -1,0 +1,147 @@
+#include "host/pin_table.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace tqhost {
+
+namespace {
+
+// A table longer than this is taken as a module that never answers 0.
+constexpr int kMaxPinTableEntries = 4096;
+
+std::optional<std::string> optionalText(const char* text) {
+    if (text == nullptr) return std::nullopt;
+    return std::string(text);
+}
+
+}  // namespace
+
+bool isDspPinEntry(int32_t flags) {
+    return (flags & IO_UI_COMMUNICATION) == 0 || (flags & IO_UI_DUAL) != 0;
+}
+
+std::vector<PinInfo> readPinTable(const PinQuery& query) {
+    std::vector<PinInfo> pins;
+    int dspIndex = 0;
+    for (int index = 0;; ++index) {
+        if (index == kMaxPinTableEntries)
+            throw HostError("the pin table does not end: DM_PIN_PROPERTIES still answers at index " +
+                            std::to_string(index));
+        SEPinProperties props;
+        std::memset(&props, 0, sizeof props);
+        if (query(index, &props) == 0) break;
+        PinInfo pin;
+        pin.tableIndex = index;
+        pin.name = props.name != nullptr ? props.name : "";
+        pin.direction = props.direction;
+        pin.datatype = props.datatype;
+        pin.flags = props.flags;
+        pin.defaultValue = optionalText(props.defaultValue);
+        pin.listItems = optionalText(props.listItems);
+        pin.variableAddress = props.variableAddress;
+        pin.dspIndex = isDspPinEntry(props.flags) ? dspIndex++ : -1;
+        pins.push_back(std::move(pin));
+    }
+    return pins;
+}
+
+HostResult addressResult(const void* address) {
+    const auto bits = reinterpret_cast<uintptr_t>(address);
+    if constexpr (sizeof(uintptr_t) > sizeof(HostResult)) {
+        if (bits > 0x7FFFFFFFu) throw HostError("an address above 2 GiB does not fit in a host-callback result");
+    }
+    return static_cast<HostResult>(static_cast<intptr_t>(bits));
+}
+
+int findPin(const std::vector<PinInfo>& pins, std::string_view name) {
+    int found = -1;
+    for (const PinInfo& pin : pins) {
+        if (pin.name != name) continue;
+        if (found >= 0)
+            throw HostError("pin name \"" + std::string(name) + "\" is used by pins " +
+                            std::to_string(found) + " and " + std::to_string(pin.tableIndex) +
+                            "; name the pin by its index");
+        found = pin.tableIndex;
+    }
+    if (found < 0) throw HostError("no pin named \"" + std::string(name) + "\"");
+    return found;
+}
+
+std::string directionName(int32_t direction) {
+    switch (direction) {
+        case DR_IN: return "DR_IN";
+        case DR_OUT: return "DR_OUT";
+    }
+    return std::to_string(direction);
+}
+
+std::string datatypeName(int32_t datatype) {
+    switch (datatype) {
+        case DT_LIST: return "DT_LIST";
+        case DT_STRING: return "DT_STRING";
+        case DT_BOOLEAN: return "DT_BOOLEAN";
+        case DT_FSAMPLE: return "DT_FSAMPLE";
+        case DT_REAL: return "DT_REAL";
+        case DT_INTEGER: return "DT_INTEGER";
+    }
+    return std::to_string(datatype);
+}
+
+std::string statusName(int32_t status) {
+    switch (status) {
+        case PS_STOPPED: return "stopped";
+        case PS_ONE_SHOT: return "one-shot";
+        case PS_STREAMING: return "streaming";
+    }
+    return std::to_string(status);
+}
+
+std::string flagsText(int32_t flags) {
+    static constexpr struct {
+        int32_t bit;
+        const char* name;
+    } kFlags[] = {{IO_FLAG_4, "IO_FLAG_4"},         {IO_AUTO_REPEAT, "IO_AUTO_REPEAT"},
+                  {IO_PRIVATE, "IO_PRIVATE"},       {IO_UI_COMMUNICATION, "IO_UI_COMMUNICATION"},
+                  {IO_UI_DUAL, "IO_UI_DUAL"},       {IO_PATCH_STORE, "IO_PATCH_STORE"}};
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(flags));
+    std::string names;
+    int32_t rest = flags;
+    for (const auto& flag : kFlags) {
+        if ((flags & flag.bit) == 0) continue;
+        names += names.empty() ? "" : "|";
+        names += flag.name;
+        rest &= ~flag.bit;
+    }
+    if (rest != 0) {
+        char other[16];
+        std::snprintf(other, sizeof other, "0x%X", static_cast<unsigned>(rest));
+        names += names.empty() ? other : std::string("|") + other;
+    }
+    return names.empty() ? hex : std::string(hex) + " (" + names + ")";
+}
+
+std::string escapeText(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                    char code[8];
+                    std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+                    out += code;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+}  // namespace tqhost

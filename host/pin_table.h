@@ -1,0 +1,81 @@
+// What the host learns from a pack without running anything: catalogue rows,
+// pin tables, and the names of the protocol's codes for printing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "se_sdk2/protocol.h"
+
+namespace tqhost {
+
+// Everything the host refuses to do (a file that does not load, an unknown
+// pin, a call out of order) is reported with this exception. Module faults
+// that the host survives are collected as error texts instead (see errors()).
+class HostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The result type of the host callback, as the protocol declares it.
+using HostResult = decltype(std::declval<HostCallback>()(nullptr, 0, 0, 0, nullptr, 0.0f));
+
+// One row of a pack's catalogue (getModuleProperties).
+struct ModuleInfo {
+    uint32_t index = 0;
+    std::string name;
+    std::string id;
+    std::string about;
+    int32_t flags1 = 0;
+    int32_t flags2 = 0;
+    int32_t sdkVersion = 0;
+};
+
+// One entry of a module's pin table (DM_PIN_PROPERTIES).
+struct PinInfo {
+    int tableIndex = 0;  // also the GUI pin index
+    std::string name;
+    int32_t direction = DR_IN;
+    int32_t datatype = DT_REAL;
+    int32_t flags = 0;
+    std::optional<std::string> defaultValue;
+    std::optional<std::string> listItems;
+    void* variableAddress = nullptr;  // member of the instance that answered the query
+    int dspIndex = -1;                // position among the DSP pins; -1 for a GUI-only pin
+
+    bool isDspPin() const { return dspIndex >= 0; }
+    bool isGuiPin() const { return (flags & IO_UI_COMMUNICATION) != 0; }
+};
+
+// A table entry is a DSP pin when it lacks IO_UI_COMMUNICATION or has IO_UI_DUAL.
+bool isDspPinEntry(int32_t flags);
+
+// Asks DM_PIN_PROPERTIES for entry `index` into the record; the module's answer.
+using PinQuery = std::function<int32_t(int32_t index, SEPinProperties* record)>;
+
+// Queries entries 0, 1, 2, ... until the module answers 0, clearing the
+// record before each query, and numbers the DSP pins.
+std::vector<PinInfo> readPinTable(const PinQuery& query);
+
+// The address as a host-callback result; HostError when it does not fit.
+HostResult addressResult(const void* address);
+
+// The table index of the pin called `name`; HostError when there is none or
+// when several pins share the name (they must then be named by index).
+int findPin(const std::vector<PinInfo>& pins, std::string_view name);
+
+std::string directionName(int32_t direction);  // "DR_IN", "DR_OUT" or the number
+std::string datatypeName(int32_t datatype);    // "DT_REAL", ... or the number
+std::string statusName(int32_t status);        // "one-shot", "streaming", "stopped" or the number
+std::string flagsText(int32_t flags);          // "0x404 (IO_FLAG_4|IO_UI_COMMUNICATION)"
+
+// Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
+std::string escapeText(std::string_view text);
+
+}  // namespace tqhost

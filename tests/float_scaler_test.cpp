@@ -1,0 +1,143 @@
+// tq_DSPFloatScaler through our host: OUTPUT = INPUT × MULTIPLY + ADD on every
+// status change, one one-shot report, then one block awake before sleeping.
+#include <gtest/gtest.h>
+
+#include "host/dsp_instance.h"
+#include "tests/pack.h"
+
+namespace {
+
+using tqhost::DspInstance;
+using tqhost::LogEntry;
+
+enum Pin { kInput = 0, kMultiply = 1, kAdd = 2, kOutput = 3 };
+
+class FloatScaler : public ::testing::Test {
+protected:
+    FloatScaler() : dsp(pack(), moduleIndex("tq_DSPFloatScaler")) {}
+
+    void openAndSettle() {
+        dsp.open();
+        dsp.process(dsp.blockSize());  // the first process call puts it to sleep
+        dsp.log().clear();
+    }
+
+    DspInstance dsp;
+};
+
+TEST_F(FloatScaler, PinTableMatchesTheModule) {
+    struct Row { const char* name; int32_t direction; const char* defaultValue; };
+    const Row rows[] = {{"INPUT", DR_IN, "0"}, {"MULTIPLY", DR_IN, "1"}, {"ADD", DR_IN, "0"}, {"OUTPUT", DR_OUT, nullptr}};
+    ASSERT_EQ(dsp.pins().size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const tqhost::PinInfo& pin = dsp.pin(i);
+        EXPECT_EQ(pin.name, rows[i].name);
+        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
+        EXPECT_EQ(pin.datatype, DT_REAL) << pin.name;
+        EXPECT_EQ(pin.flags, 0) << pin.name;
+        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
+        if (rows[i].defaultValue) EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
+        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
+        EXPECT_EQ(pin.dspIndex, i);
+        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
+    }
+    for (int32_t outside : {4, -1, 1000}) {
+        SEPinProperties props{};
+        EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, outside, 0, &props), 0) << "index " << outside;
+    }
+}
+
+struct ScaleCase {
+    float input, multiply, add, output;
+    int changedPin;
+    int32_t status;
+};
+
+class FloatScalerCases : public FloatScaler, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(FloatScalerCases, RecomputesAndReportsOneOneShot) {
+    const ScaleCase& c = GetParam();
+    openAndSettle();
+    dsp.process(100);  // asleep: the clock moves on without process calls
+    dsp.setValue(kInput, c.input);
+    dsp.setValue(kMultiply, c.multiply);
+    dsp.setValue(kAdd, c.add);
+    dsp.sendStatus(c.changedPin, c.status);
+    dsp.process(0);
+
+    EXPECT_FLOAT_EQ(dsp.value(kOutput), c.output);
+    const std::vector<LogEntry> reports = dsp.log().requests(HM_PIN_STATUS);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].index, kOutput);
+    EXPECT_EQ(reports[0].value, PS_ONE_SHOT);
+    EXPECT_EQ(reports[0].ptr, dsp.clock());
+    EXPECT_EQ(dsp.clock(), 1124u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FloatScalerCases, ::testing::Values(
+    ScaleCase{2.0f, 3.0f, 1.0f, 7.0f, kInput, PS_ONE_SHOT},
+    ScaleCase{2.0f, 3.0f, 1.0f, 7.0f, kMultiply, PS_ONE_SHOT},
+    ScaleCase{2.0f, 3.0f, 1.0f, 7.0f, kAdd, PS_STOPPED},
+    ScaleCase{-2.5f, 1.0f, 0.0f, -2.5f, kInput, PS_ONE_SHOT},
+    ScaleCase{123.0f, 0.0f, 4.5f, 4.5f, kInput, PS_ONE_SHOT},
+    ScaleCase{2.0f, 3.0f, 1.0f, 7.0f, kInput, PS_STREAMING}));
+
+TEST_F(FloatScaler, DefaultsPassTheInputThrough) {
+    dsp.open();
+    dsp.setValue(kInput, -2.5);
+    dsp.sendStatus(kInput, PS_ONE_SHOT);
+    dsp.process(0);
+    EXPECT_FLOAT_EQ(dsp.value(kOutput), -2.5f);
+}
+
+TEST_F(FloatScaler, OpenReportsNothingAndFirstProcessCallSleeps) {
+    dsp.open();
+    EXPECT_TRUE(dsp.log().requests(HM_PIN_STATUS).empty());
+    EXPECT_FALSE(dsp.sleeping());
+    dsp.process(1);
+    EXPECT_TRUE(dsp.sleeping());
+    EXPECT_EQ(dsp.log().requests(HM_SLEEP).size(), 1u);
+}
+
+struct CountdownCase {
+    int32_t blockSize;
+    std::vector<uint32_t> calls;  // frames of successive process calls after a change
+    size_t sleepsOnCall;          // 1-based
+};
+
+class FloatScalerCountdown : public FloatScaler, public ::testing::WithParamInterface<CountdownCase> {};
+
+TEST_P(FloatScalerCountdown, StaysAwakeForOneBlockAfterAChange) {
+    const CountdownCase& c = GetParam();
+    dsp.setBlockSize(c.blockSize);
+    openAndSettle();
+    dsp.sendStatus(kInput, PS_ONE_SHOT);
+    dsp.process(0);
+    for (size_t call = 1; call <= c.calls.size(); ++call) {
+        dsp.process(c.calls[call - 1]);
+        EXPECT_EQ(dsp.sleeping(), call >= c.sleepsOnCall) << "after call " << call;
+    }
+    EXPECT_EQ(dsp.log().requests(HM_SLEEP).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, FloatScalerCountdown, ::testing::Values(
+    CountdownCase{64, {32, 32, 32}, 2},
+    CountdownCase{64, {64, 64}, 1},
+    CountdownCase{1024, {600, 600, 600}, 2},
+    CountdownCase{100, {1, 98, 1, 5}, 3}));
+
+TEST_F(FloatScaler, NoDspCallAllocates) {
+    dsp.setSampleRate(48000.0f);
+    dsp.setBlockSize(64);
+    dsp.open();
+    for (int round = 0; round < 20; ++round) {
+        dsp.setValue(kInput, round);
+        dsp.sendStatus(round % 3, PS_ONE_SHOT);
+        dsp.process(97);
+    }
+    ASSERT_TRUE(dsp.heapCountingAvailable());
+    EXPECT_EQ(dsp.runtimeHeap().allocations, 0u);
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+}  // namespace
