@@ -5,7 +5,14 @@
 #include <new>
 
 #include "modules/float_scaler.h"
+#include "modules/floats_text.h"
+#include "modules/four_point_shaper.h"
 #include "modules/gui_wet_dry.h"
+#include "modules/pulse_generator.h"
+#include "modules/string_concat.h"
+#include "modules/text_pass.h"
+#include "modules/text_to_floats.h"
+#include "modules/text_to_volts.h"
 #include "se_sdk2/protocol.h"
 
 #ifndef TQ_MAKER_HOST
@@ -49,18 +56,18 @@ constexpr CatalogueRow pending(const char* name, const char* id, const char* abo
 }
 
 constexpr CatalogueRow kCatalogue[] = {
-    /*  0 */ pending("tq_4Shaping", "tq_4Shaping", kMakerFull),
-    /*  1 */ pending("tq_StrConcat", "tq_StrConcat", kMakerFull),
+    /*  0 */ row<DSP_tq_4Shaping, GUI_tq_4Shaping>("tq_4Shaping", "tq_4Shaping", kMakerFull),
+    /*  1 */ row<DSP_tq_StrConcat, GUI_tq_StrConcat>("tq_StrConcat", "tq_StrConcat", kMakerFull),
     /*  2 */ pending("tq_PeakHold", "tqPeakHold", "tq_PeakHold"),
     /*  3 */ pending("tq_FloatLabel", "tq_FloatLabel", kMakerFull),
-    /*  4 */ pending("tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT),
+    /*  4 */ row<DSP_tq_DSPTeP2Fl, GUI_tq_DSPTeP2Fl>("tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT),
     /*  5 */ pending("tq_BoolLabel", "tq_BoolLabel", kMakerFull),
     /*  6 */ pending("tq_FloatLabel2", "tq_FloatLabel2", kMakerFull),
-    /*  7 */ pending("tq_DSPTeP2V", "tq_DSPTeP2V", "1 DSP Text to 32 DSP Volts\n\n" TQ_MAKER_SHORT),
-    /*  8 */ pending("tq_GUIFl2TeP", "tq_GUIFl2TeP",
+    /*  7 */ row<DSP_tq_DSPTeP2V, GUI_tq_DSPTeP2V>("tq_DSPTeP2V", "tq_DSPTeP2V", "1 DSP Text to 32 DSP Volts\n\n" TQ_MAKER_SHORT),
+    /*  8 */ row<DSP_tq_GUIFl2TeP, GUI_tq_GUIFl2TeP>("tq_GUIFl2TeP", "tq_GUIFl2TeP",
                      "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" TQ_MAKER_SHORT),
-    /*  9 */ pending("tq_Choke3", "tq_Choke3", kMakerFull),
-    /* 10 */ pending("tq_TextPass2", "tq_TextPass2", kMakerFull),
+    /*  9 */ row<DSP_tq_Choke3, GUI_tq_Choke3>("tq_Choke3", "tq_Choke3", kMakerFull),
+    /* 10 */ row<DSP_tq_TextPass2, GUI_tq_TextPass2>("tq_TextPass2", "tq_TextPass2", kMakerFull),
     /* 11 */ pending("tq_GStop", "tq_GStop", kMakerFull),
     /* 12 */ pending("tq_Magnet", "tq_Magnet", kMakerFull),
     /* 13 */ row<DSP_tq_GuiWetDry2, GUI_tq_GuiWetDry2>("tq_GuiWetDry2", "tq_GuiWetDry2", kMakerFull),

@@ -34,15 +34,13 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
-std::string quoted(std::string_view text) { return "\"" + escapeText(text) + "\""; }
-
 }  // namespace
 
 void printCatalogue(const Library& library, std::ostream& out) {
     std::vector<std::vector<std::string>> rows = {{"INDEX", "ID", "NAME", "FLAGS1", "FLAGS2", "SDK", "ABOUT"}};
     for (const ModuleInfo& module : library.modules())
         rows.push_back({std::to_string(module.index), module.id, module.name, std::to_string(module.flags1),
-                        std::to_string(module.flags2), std::to_string(module.sdkVersion), quoted(module.about)});
+                        std::to_string(module.flags2), std::to_string(module.sdkVersion), quotedText(module.about)});
     printTable(out, rows);
 }
 
@@ -53,10 +51,10 @@ void printPins(const Library& library, const ModuleInfo& module, std::ostream& o
     std::vector<std::vector<std::string>> rows = {
         {"INDEX", "NAME", "DIRECTION", "DATATYPE", "FLAGS", "DEFAULT", "LIST", "DSP"}};
     for (const PinInfo& pin : pins)
-        rows.push_back({std::to_string(pin.tableIndex), quoted(pin.name), directionName(pin.direction),
+        rows.push_back({std::to_string(pin.tableIndex), quotedText(pin.name), directionName(pin.direction),
                         datatypeName(pin.datatype), flagsText(pin.flags),
-                        pin.defaultValue ? quoted(*pin.defaultValue) : "-",
-                        pin.listItems ? quoted(*pin.listItems) : "-",
+                        pin.defaultValue ? quotedText(*pin.defaultValue) : "-",
+                        pin.listItems ? quotedText(*pin.listItems) : "-",
                         pin.isDspPin() ? std::to_string(pin.dspIndex) : "-"});
     printTable(out, rows);
 }

@@ -8,8 +8,15 @@
 #include "host/heap_counter.h"
 #include "host/platform.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TQ_HOST_HEAP_HOOKS 0  // the sanitizer runtime owns malloc
+#ifndef __has_feature  // GCC before 14
+#define __has_feature(feature) 0
+#endif
+
+// The sanitizer runtimes own malloc. GCC announces them with __SANITIZE_*__,
+// clang 14 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || __has_feature(address_sanitizer) || \
+    __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TQ_HOST_HEAP_HOOKS 0
 #else
 #define TQ_HOST_HEAP_HOOKS 1
 #endif

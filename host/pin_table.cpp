@@ -144,4 +144,11 @@ std::string escapeText(std::string_view text) {
     return out;
 }
 
+std::string quotedText(std::string_view text) {
+    std::string out(1, '"');
+    out += escapeText(text);
+    out += '"';
+    return out;
+}
+
 }  // namespace tqhost

@@ -77,5 +77,7 @@ std::string flagsText(int32_t flags);          // "0x404 (IO_FLAG_4|IO_UI_COMMUN
 
 // Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
 std::string escapeText(std::string_view text);
+// The escaped text in double quotes, as pin names and texts are shown.
+std::string quotedText(std::string_view text);
 
 }  // namespace tqhost

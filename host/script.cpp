@@ -116,8 +116,6 @@ bool closeEnough(double actual, double expected) {
     return std::fabs(actual - expected) <= 1e-5 * std::max(1.0, std::fabs(expected));
 }
 
-std::string quoted(std::string_view text) { return "\"" + escapeText(text) + "\""; }
-
 // A pin named in a script, and the sample it names, if any.
 struct PinRef {
     int table = 0;
@@ -148,7 +146,7 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
                           : std::nullopt;
         if (!sample || *sample < 0) throw HostError("\"" + suffix + "\" after a pin is not a sample index [N]");
         if (pins[ref.table].datatype != DT_FSAMPLE)
-            throw HostError(quoted(pins[ref.table].name) + " is not an audio pin; it has no samples");
+            throw HostError(quotedText(pins[ref.table].name) + " is not an audio pin; it has no samples");
         ref.sample = static_cast<size_t>(*sample);
     }
     return ref;
@@ -350,14 +348,17 @@ private:
     // What a pin holds, as text: a number, a text, or the samples of the last block.
     std::string shown(const PinRef& ref) {
         const PinInfo& pin = currentPins()[ref.table];
-        if (pin.datatype == DT_STRING) return quoted(onDsp() ? dsp().text(ref.table) : gui().text(ref.table));
+        if (pin.datatype == DT_STRING) return quotedText(onDsp() ? dsp().text(ref.table) : gui().text(ref.table));
         if (!onDsp()) return formatNumber(gui().value(ref.table), pin.datatype);
         if (pin.datatype != DT_FSAMPLE) return formatNumber(dsp().value(ref.table), pin.datatype);
         if (ref.sample) return formatNumber(sampleAt(ref), pin.datatype);
         std::string list = "[";
-        for (float sample : dsp().lastBlock(ref.table))
-            list += (list.size() > 1 ? " " : "") + formatNumber(sample, DT_FSAMPLE);
-        return list + "]";
+        for (float sample : dsp().lastBlock(ref.table)) {
+            if (list.size() > 1) list += ' ';
+            list += formatNumber(sample, DT_FSAMPLE);
+        }
+        list += ']';
+        return list;
     }
     float sampleAt(const PinRef& ref) {
         std::span<float> samples = dsp().samples(ref.table);
@@ -367,10 +368,20 @@ private:
         return samples[*ref.sample];
     }
 
+    // The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].
+    std::string label(const PinRef& ref) {
+        std::string text = quotedText(currentPins()[ref.table].name);
+        if (ref.sample) {
+            text += '[';
+            text += std::to_string(*ref.sample);
+            text += ']';
+        }
+        return text;
+    }
+
     void print(const Args& args) {
         const PinRef ref = parsePin(args[0], currentPins());
-        m_out << quoted(currentPins()[ref.table].name) << (ref.sample ? "[" + std::to_string(*ref.sample) + "]" : "")
-              << " = " << shown(ref) << '\n';
+        m_out << label(ref) << " = " << shown(ref) << '\n';
     }
     void printClock(const Args&) { m_out << "clock " << dsp().clock() << '\n'; }
     void log(const Args& args) {
@@ -386,11 +397,11 @@ private:
     void expect(const Args& args) {
         const PinRef ref = parsePin(args[0], currentPins());
         const PinInfo& pin = currentPins()[ref.table];
-        const std::string label = quoted(pin.name) + (ref.sample ? "[" + std::to_string(*ref.sample) + "]" : "");
+        const std::string label = this->label(ref);
         ++m_expectations;
         if (pin.datatype == DT_STRING) {
             const std::string actual = onDsp() ? dsp().text(ref.table) : gui().text(ref.table);
-            if (actual != args[1].text) fail(label + ": expected " + quoted(args[1].text) + ", got " + quoted(actual));
+            if (actual != args[1].text) fail(label + ": expected " + quotedText(args[1].text) + ", got " + quotedText(actual));
             return;
         }
         const double expected = parseValue(args[1], pin);
@@ -413,7 +424,7 @@ private:
 
     void expectStatus(const Args& args) {
         const PinRef ref = parsePin(args[0], dsp().pins());
-        const std::string label = quoted(dsp().pins()[ref.table].name);
+        const std::string label = quotedText(dsp().pins()[ref.table].name);
         const std::optional<ReportedStatus> reported = dsp().lastStatus(ref.table);
         ++m_expectations;
         if (args[1].text == "none") {

@@ -135,8 +135,7 @@ TEST_F(FloatScaler, NoDspCallAllocates) {
         dsp.sendStatus(round % 3, PS_ONE_SHOT);
         dsp.process(97);
     }
-    ASSERT_TRUE(dsp.heapCountingAvailable());
-    EXPECT_EQ(dsp.runtimeHeap().allocations, 0u);
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
     EXPECT_TRUE(dsp.errors().empty());
 }
 

@@ -97,7 +97,7 @@ TEST(GuiWetDryHalves, DspHalfDeclaresThreeGuiPinsAndSleeps) {
     dsp.open();
     dsp.process(64);
     EXPECT_TRUE(dsp.sleeping());
-    EXPECT_EQ(dsp.runtimeHeap().allocations, 0u);
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ struct SplitCase {
     std::vector<std::pair<int32_t, int32_t>> processCalls;  // (bufferOffset, sampleFrames)
 };
 
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << "start " << c.startClock << ", delay " << c.delay << ", " << c.frames << " frames";
+}
+
 class HostDspSplit : public HostDsp, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(HostDspSplit, SplitsBlocksAtEventTimesAndDeliversEachAtItsClock) {

@@ -2,8 +2,11 @@
 // that holds the test executable.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "host/dsp_instance.h"
 #include "host/library.h"
 #include "host/platform.h"
 
@@ -13,3 +16,16 @@ inline const tqhost::Library& pack() {
 }
 
 inline uint32_t moduleIndex(const char* id) { return pack().module(id).index; }
+
+// Whether the DSP calls made so far (all but DM_OPEN and DM_CLOSE) allocated
+// nothing. Sanitizer builds own malloc, so there the host counts nothing.
+inline ::testing::AssertionResult allocatesNothingAtRuntime(const tqhost::DspInstance& dsp) {
+#ifdef TQ_SANITIZE
+    return ::testing::AssertionSuccess() << "heap calls are not counted in sanitizer builds";
+#else
+    if (!dsp.heapCountingAvailable()) return ::testing::AssertionFailure() << "the host cannot count heap calls";
+    const tqhost::HeapCounts heap = dsp.runtimeHeap();
+    if (heap.allocations == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << heap.allocations << " heap allocations during DSP calls";
+#endif
+}

@@ -1,0 +1,93 @@
+#include "modules/floats_text.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "modules/common/number_text.h"
+#include "se_sdk2/pin_table.h"
+
+namespace {
+
+constexpr int32_t kOutputPin = 0;   // the text
+constexpr int32_t kFirstFloat = 1;  // FLOAT k is pin k, k = 1 to 32
+constexpr int32_t kModePin = 33;
+
+enum Mode : int32_t { kBoth = 0, kFloatsToText = 1, kTextToFloats = 2 };
+
+constexpr auto kPins = [] {
+    std::array<PinInfo, kModePin + 1> pins{};
+    pins[kOutputPin] = {"OUTPUT", DR_OUT, DT_STRING, IO_UI_COMMUNICATION | IO_FLAG_4};
+    for (int32_t k = kFirstFloat; k < kModePin; ++k)
+        pins[k] = {"FLOAT", DR_IN, DT_REAL, IO_UI_COMMUNICATION | IO_FLAG_4};
+    pins[kModePin] = {"Mode", DR_IN, DT_LIST, IO_UI_COMMUNICATION, "0",
+                      "Float <-> Text=0,Float --> Text=1,Float <-- Text=2"};
+    return pins;
+}();
+
+}  // namespace
+
+bool DSP_tq_GUIFl2TeP::pinProperties(int32_t index, SEPinProperties* props) noexcept {
+    return describePin(kPins, index, props);
+}
+
+void DSP_tq_GUIFl2TeP::open() noexcept {
+    setProcessFunction(processFunction<&DSP_tq_GUIFl2TeP::processIdle>());
+    SEModule_base::open();
+}
+
+GUI_tq_GUIFl2TeP::~GUI_tq_GUIFl2TeP() { enableTicks(false); }
+
+void GUI_tq_GUIFl2TeP::initialise(bool flag) {
+    enableTicks(true);
+    SEGUI_base::initialise(flag);
+    if (flag) m_selfUpdate = 0;
+}
+
+void GUI_tq_GUIFl2TeP::onGuiPinValueChange(SeGuiPin* pin) {
+    const int32_t mode = getPin(kModePin)->getValueInt();
+    if (pin->pinIndex == kOutputPin)
+        textToFloats(mode);
+    else if (mode == kBoth || mode == kFloatsToText)  // a FLOAT pin, or Mode itself
+        floatsToText();
+}
+
+// Every value's whole "%f" text followed by a comma; not written while
+// textToFloats is writing the FLOAT pins, so a text typed in stays as typed.
+void GUI_tq_GUIFl2TeP::floatsToText() {
+    std::string text;
+    for (int32_t k = kFirstFloat; k < kFirstFloat + kFloatCount; ++k) {
+        tq::appendFixed6(text, getPin(k)->getValueFloat());
+        text += ',';
+    }
+    if (m_selfUpdate == 1) return;
+    getPin(kOutputPin)->setValueText(text);
+}
+
+// Fields end at every comma and at the end of the text; an empty field
+// repeats the one before it. Slots whose field the text lacks keep their
+// values; all 32 FLOAT pins are written.
+void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode) {
+    m_selfUpdate = 1;
+    const std::string text = getPin(kOutputPin)->getValueText();
+    if (text.empty() || (mode != kBoth && mode != kTextToFloats)) {
+        m_selfUpdate = 0;
+        return;
+    }
+
+    // An empty field reads the same text as the last non-empty one, so its
+    // value is kept rather than its text; before any field that is atof("").
+    const std::string_view fields = text;
+    float current = 0.0f;
+    std::size_t start = 0;
+    for (int slot = 0; slot < kFloatCount && start <= fields.size(); ++slot) {
+        std::size_t end = fields.find(',', start);
+        if (end == std::string_view::npos) end = fields.size();
+        if (end > start) current = tq::parseFloatPrefix(fields.substr(start, end - start));
+        m_values[slot] = current;
+        start = end + 1;
+    }
+
+    for (int slot = 0; slot < kFloatCount; ++slot) getPin(kFirstFloat + slot)->setValueFloat(m_values[slot]);
+    m_selfUpdate = 0;
+}

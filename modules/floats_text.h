@@ -1,0 +1,34 @@
+// tq_GUIFl2TeP: 32 GUI floats to and from one comma-separated text. "Mode"
+// picks the directions: both, floats to text only, or text to floats only.
+// All work is on the GUI side.
+#pragma once
+
+#include "se_sdk2/SEGUI_base.h"
+#include "se_sdk2/SEModule_base.h"
+
+class DSP_tq_GUIFl2TeP final : public SEModule_base {
+public:
+    using SEModule_base::SEModule_base;
+
+    bool pinProperties(int32_t index, SEPinProperties* props) noexcept override;
+    void open() noexcept override;
+};
+
+class GUI_tq_GUIFl2TeP final : public SEGUI_base {
+public:
+    static constexpr int kFloatCount = 32;
+
+    using SEGUI_base::SEGUI_base;
+    ~GUI_tq_GUIFl2TeP() override;
+
+    void initialise(bool flag) override;
+    void onGuiPinValueChange(SeGuiPin* pin) override;
+    bool onTick() override { return true; }
+
+private:
+    void floatsToText();
+    void textToFloats(int32_t mode);
+
+    float m_values[kFloatCount] = {};  // slot k - 1 for FLOAT k, as last parsed
+    int32_t m_selfUpdate = 0;          // 1 while textToFloats runs
+};

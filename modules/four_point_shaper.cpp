@@ -1,0 +1,284 @@
+#include "modules/four_point_shaper.h"
+
+#include "se_sdk2/pin_table.h"
+
+// ---- block kernel -----------------------------------------------------------
+//
+// One generic body over GCC vector types: four lanes for the SSE2 baseline,
+// eight for AVX2. Each lane's segment is picked with comparisons and selects,
+// then one interpolation runs for the whole vector. Every arithmetic step is
+// the scalar formula's own step in the same order (t = 10*s; (t - Xk) / dXk *
+// dYk + Yk; a / 10 - s), with true divisions and no fused multiply-add (the
+// AVX2 target does not enable FMA), so each lane rounds exactly as the scalar
+// formula does in 32-bit floats.
+//
+// The AVX2 pieces are always inlined into the one function compiled for AVX2,
+// so no 256-bit value ever crosses a call; GCC's note on that ABI is moot here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef float Float8 __attribute__((vector_size(32)));
+
+template <class V>
+using Mask = decltype(V{} < V{});  // all ones in a lane where the comparison holds
+
+template <class V>
+constexpr int kLanes = sizeof(V) / sizeof(float);
+
+template <class V>
+[[gnu::always_inline]] inline void splat(V& v, float value) {
+    for (int i = 0; i < kLanes<V>; ++i) v[i] = value;
+}
+
+// Each field of the four segments (Xk, dXk, dYk, Yk) in one layout per path.
+template <class V>
+struct SegmentFields {
+    V x, dx, dy, y;
+};
+
+// The segment of each lane is given by the four segment masks. SSE2: each
+// segment broadcast to all lanes; a lane's field is picked by a chain of
+// selects in which later segments overwrite earlier ones, as the sequential
+// tests do. Lanes in no segment get segment 1; the caller replaces them.
+template <class V>
+struct SegmentTable {
+    SegmentFields<V> segment[4];
+
+    void fill(const ShaperCurve& c) {
+        for (int k = 0; k < 4; ++k) {
+            splat(segment[k].x, c.x[k]), splat(segment[k].dx, c.dx[k]);
+            splat(segment[k].dy, c.dy[k]), splat(segment[k].y, c.y[k]);
+        }
+    }
+
+    struct Picked {
+        const SegmentTable& table;
+        const Mask<V> (&in)[4];
+
+        [[gnu::always_inline]] V field(V SegmentFields<V>::*f) const {
+            V v = table.segment[0].*f;
+            for (int k = 1; k < 4; ++k) v = in[k] ? table.segment[k].*f : v;
+            return v;
+        }
+        [[gnu::always_inline]] V x() const { return field(&SegmentFields<V>::x); }
+        [[gnu::always_inline]] V dx() const { return field(&SegmentFields<V>::dx); }
+        [[gnu::always_inline]] V dy() const { return field(&SegmentFields<V>::dy); }
+        [[gnu::always_inline]] V y() const { return field(&SegmentFields<V>::y); }
+    };
+
+    [[gnu::always_inline]] Picked pick(const Mask<V> (&in)[4]) const { return {*this, in}; }
+};
+
+// AVX2: each field of the four segments sits in one register, and one permute
+// per field fetches every lane's entry at once. A lane's entry is minus the
+// number of the last segment whose test holds, plus one, taken modulo 8 by the
+// permute (-1 -> 7, -2 -> 6, -3 -> 5), so segment 1 sits in entry 0 and
+// segments 2 to 4 in entries 7, 6, 5.
+template <>
+struct SegmentTable<Float8> {
+    SegmentFields<Float8> byEntry;
+
+    void fill(const ShaperCurve& c) {
+        byEntry = SegmentFields<Float8>{};
+        constexpr int kEntryOf[4] = {0, 7, 6, 5};
+        for (int k = 0; k < 4; ++k) {
+            const int entry = kEntryOf[k];
+            byEntry.x[entry] = c.x[k], byEntry.dx[entry] = c.dx[k];
+            byEntry.dy[entry] = c.dy[k], byEntry.y[entry] = c.y[k];
+        }
+    }
+
+    struct Picked {
+        const SegmentTable& table;
+        Mask<Float8> entry;
+
+        [[gnu::always_inline]] Float8 x() const { return __builtin_shuffle(table.byEntry.x, entry); }
+        [[gnu::always_inline]] Float8 dx() const { return __builtin_shuffle(table.byEntry.dx, entry); }
+        [[gnu::always_inline]] Float8 dy() const { return __builtin_shuffle(table.byEntry.dy, entry); }
+        [[gnu::always_inline]] Float8 y() const { return __builtin_shuffle(table.byEntry.y, entry); }
+    };
+
+    // Masks are -1 where a test holds, so segments 2, 3, 4 give -1, -2, -3; the
+    // minimum is the last one that holds, 0 when only segment 1 (or none) does.
+    [[gnu::always_inline]] Picked pick(const Mask<Float8> (&in)[4]) const {
+        const Mask<Float8> two = in[2] + in[2], three = in[3] * 3;
+        const Mask<Float8> last = two < three ? two : three;
+        return {*this, in[1] < last ? in[1] : last};
+    }
+};
+
+// The curve as the vector body reads it, set up once per block.
+template <class V>
+struct VectorCurve {
+    V x[5];  // segment bounds
+    V y4;
+    SegmentTable<V> table;
+
+    explicit VectorCurve(const ShaperCurve& c) {
+        for (int k = 0; k < 5; ++k) splat(x[k], c.x[k]);
+        splat(y4, c.y[3]);
+        table.fill(c);
+    }
+};
+
+// DegenerateLast: X4 == X5, so segment 4 holds only at t == X4 and yields Y4
+// instead of 0 / 0.
+template <class V, bool DegenerateLast>
+[[gnu::always_inline]] inline void shapeVector(const float* input, float* output,
+                                               const VectorCurve<V>& c) {
+    V s;
+    __builtin_memcpy(&s, input, sizeof s);
+    const V t = 10.0f * s;  // the scalar operand is broadcast to every lane
+
+    const Mask<V> in[4] = {
+        (c.x[0] <= t) & (t < c.x[1]),
+        (c.x[1] <= t) & (t < c.x[2]),
+        (c.x[2] <= t) & (t < c.x[3]),
+        (c.x[3] <= t) & (t <= c.x[4]),
+    };
+    const auto k = c.table.pick(in);
+    V a = (t - k.x()) / k.dx() * k.dy() + k.y();
+    a = (in[0] | in[1] | in[2] | in[3]) ? a : t;
+    if constexpr (DegenerateLast) a = in[3] ? c.y4 : a;
+
+    const V out = a / 10.0f - s;
+    __builtin_memcpy(output, &out, sizeof out);
+}
+
+template <class V, bool DegenerateLast>
+[[gnu::always_inline]] inline void shapeVectors(const float* input, float* output, int32_t count,
+                                                const VectorCurve<V>& c) {
+    constexpr int lanes = kLanes<V>;
+    int32_t i = 0;
+    for (; i + lanes <= count; i += lanes) shapeVector<V, DegenerateLast>(input + i, output + i, c);
+
+    // The last partial vector goes through the same body via a padded copy.
+    const int32_t rest = count - i;
+    if (rest > 0) {
+        float in[lanes] = {}, out[lanes];
+        for (int32_t j = 0; j < rest; ++j) in[j] = input[i + j];
+        shapeVector<V, DegenerateLast>(in, out, c);
+        for (int32_t j = 0; j < rest; ++j) output[i + j] = out[j];
+    }
+}
+
+template <class V>
+[[gnu::always_inline]] inline void shapeWith(const float* input, float* output, int32_t count,
+                                             const ShaperCurve& curve) {
+    const VectorCurve<V> c(curve);
+    if (curve.x[3] == curve.x[4])
+        shapeVectors<V, true>(input, output, count, c);
+    else
+        shapeVectors<V, false>(input, output, count, c);
+}
+
+void shapeSse2(const float* input, float* output, int32_t count, const ShaperCurve& curve) {
+    shapeWith<Float4>(input, output, count, curve);
+}
+
+__attribute__((target("avx2"))) void shapeAvx2(const float* input, float* output, int32_t count,
+                                               const ShaperCurve& curve) {
+    shapeWith<Float8>(input, output, count, curve);
+}
+
+bool cpuHasAvx2() noexcept {
+    __builtin_cpu_init();  // may run before the CPU model is initialised (static init)
+    return __builtin_cpu_supports("avx2");
+}
+
+// Zero (SSE2) until static initialisation has run, so an early call is still safe.
+const bool useAvx2 = cpuHasAvx2();
+
+}  // namespace
+
+bool shaperPathAvailable(ShaperPath path) noexcept {
+    return path == ShaperPath::Sse2 || cpuHasAvx2();
+}
+
+ShaperPath shaperPath() noexcept { return useAvx2 ? ShaperPath::Avx2 : ShaperPath::Sse2; }
+
+void shapeBlock(const float* input, float* output, int32_t count, const ShaperCurve& curve) noexcept {
+    if (useAvx2)
+        shapeAvx2(input, output, count, curve);
+    else
+        shapeSse2(input, output, count, curve);
+}
+
+void shapeBlock(ShaperPath path, const float* input, float* output, int32_t count,
+                const ShaperCurve& curve) noexcept {
+    if (path == ShaperPath::Avx2)
+        shapeAvx2(input, output, count, curve);
+    else
+        shapeSse2(input, output, count, curve);
+}
+
+// ---- the module -------------------------------------------------------------
+
+namespace {
+
+constexpr PinInfo kPins[] = {
+    {"INPUT", DR_IN, DT_FSAMPLE, 0, "0"},
+    {"OUTPUT", DR_OUT, DT_FSAMPLE},
+    {"X1", DR_IN, DT_REAL, 0, "-60"},
+    {"X2", DR_IN, DT_REAL, 0, "-45"},
+    {"X3", DR_IN, DT_REAL, 0, "-30"},
+    {"X4", DR_IN, DT_REAL, 0, "-15"},
+    {"X5", DR_IN, DT_REAL, 0, "0"},
+    {"Y1", DR_IN, DT_REAL, 0, "-60"},
+    {"Y2", DR_IN, DT_REAL, 0, "-45"},
+    {"Y3", DR_IN, DT_REAL, 0, "-30"},
+    {"Y4", DR_IN, DT_REAL, 0, "-15"},
+    {"Y5", DR_IN, DT_REAL, 0, "0"},
+};
+
+constexpr int32_t kInputPin = 0;
+constexpr int32_t kOutputPin = 1;
+
+}  // namespace
+
+bool DSP_tq_4Shaping::pinProperties(int32_t index, SEPinProperties* props) noexcept {
+    void* const members[] = {&m_input, &m_output, &m_x[0], &m_x[1], &m_x[2], &m_x[3], &m_x[4],
+                             &m_y[0],  &m_y[1],   &m_y[2], &m_y[3], &m_y[4]};
+    return describePin(kPins, index, props, members);
+}
+
+void DSP_tq_4Shaping::open() noexcept {
+    computeDifferences();
+    setProcessFunction(processFunction<&DSP_tq_4Shaping::processShaping>());
+    SEModule_base::open();
+    getPin(kOutputPin)->transmitStatus(SampleClock(), PS_STREAMING);
+}
+
+void DSP_tq_4Shaping::onPinStatusChange(SEPin*) noexcept {
+    const int32_t inputStatus = getPin(kInputPin)->status();
+    computeDifferences();
+    if (inputStatus <= PS_ONE_SHOT) {
+        m_samplesLeft = blockSize();
+        getPin(kOutputPin)->transmitStatus(SampleClock(), PS_ONE_SHOT);
+        setProcessFunction(processFunction<&DSP_tq_4Shaping::processShapingCountdown>());
+    } else if (inputStatus == PS_STREAMING) {
+        getPin(kOutputPin)->transmitStatus(SampleClock(), PS_STREAMING);
+        setProcessFunction(processFunction<&DSP_tq_4Shaping::processShaping>());
+    }
+}
+
+void DSP_tq_4Shaping::processShaping(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    computeDifferences();
+    if (sampleFrames <= 0) return;
+    shapeBlock(m_input + bufferOffset, m_output + bufferOffset, sampleFrames, {m_x, m_y, m_dx, m_dy});
+}
+
+void DSP_tq_4Shaping::processShapingCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    processShaping(bufferOffset, sampleFrames);
+    m_samplesLeft -= sampleFrames;
+    if (m_samplesLeft <= 0) requestSleep();
+}
+
+void DSP_tq_4Shaping::computeDifferences() noexcept {
+    for (int k = 0; k < 4; ++k) {
+        m_dx[k] = m_x[k + 1] - m_x[k];
+        m_dy[k] = m_y[k + 1] - m_y[k];
+    }
+}

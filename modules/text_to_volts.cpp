@@ -1,0 +1,64 @@
+#include "modules/text_to_volts.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr tq::NumberedPinNames kOutputNames("VOLTS");
+constexpr auto kPins = tq::valueTextPinTable(kOutputNames, DT_FSAMPLE);
+
+constexpr double kVoltsPerSampleUnit = 10.0;  // a sample of 1.0 is ten volts
+
+}  // namespace
+
+bool DSP_tq_DSPTeP2V::pinProperties(int32_t index, SEPinProperties* props) noexcept {
+    if (!describePin(kPins, index, props)) return false;
+    props->variableAddress = index == 0 ? static_cast<void*>(&m_text) : &m_volts[index - 1];
+    return true;
+}
+
+void DSP_tq_DSPTeP2V::open() noexcept {
+    setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVolts>());
+    SEModule_base::open();
+    // Nothing has been parsed yet: the values start at 0.0, set here because
+    // the outputs are announced right below.
+    std::fill_n(m_values, tq::kValueCount, 0.0f);
+    tq::announceOutputs(*this, PS_STREAMING);
+    requestSleep();
+}
+
+void DSP_tq_DSPTeP2V::onPinStatusChange(SEPin*) noexcept {
+    parseFields();
+    setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVolts>());
+    tq::announceOutputs(*this, PS_STREAMING);
+}
+
+void DSP_tq_DSPTeP2V::parseFields() noexcept {
+    tq::parseValueFields(tq::textOrEmpty(m_text), kVoltsPerSampleUnit, m_values);
+}
+
+// [audio thread] 32 constant fills per block: the cost of filling memory.
+void DSP_tq_DSPTeP2V::processVolts(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    if (sampleFrames > 0) {
+        for (int32_t k = 0; k < tq::kValueCount; ++k) {
+            const float value = m_values[k];
+            std::fill_n(m_volts[k] + bufferOffset, sampleFrames, value);
+        }
+    }
+    m_samplesLeft = blockSize();
+    setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVoltsCountdown>());
+}
+
+// [audio thread] The fill re-arms the count, so only a call of at least one
+// whole block reaches zero and reports the outputs as settled.
+void DSP_tq_DSPTeP2V::processVoltsCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    processVolts(bufferOffset, sampleFrames);
+    m_samplesLeft -= sampleFrames;
+    if (m_samplesLeft > 0) {
+        requestSleep();
+        return;
+    }
+    tq::announceOutputs(*this, PS_ONE_SHOT);
+    requestSleep();
+    requestSleep();
+}

@@ -1,0 +1,385 @@
+// The four-point shaper: its block kernel against the literal per-sample
+// algorithm on both vector paths, then the module through our host.
+#include "modules/four_point_shaper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/dsp_instance.h"
+#include "tests/four_point_shaper_reference.h"
+#include "tests/pack.h"
+
+namespace {
+
+// ---- block kernel -------------------------------------------------------------
+
+class ShaperPathTest : public ::testing::TestWithParam<ShaperPath> {
+protected:
+    void SetUp() override {
+        if (!shaperPathAvailable(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2";
+    }
+    std::vector<float> shape(const std::vector<float>& input, const Breakpoints& b) {
+        std::vector<float> output(input.size());
+        shapeBlock(GetParam(), input.data(), output.data(), int32_t(input.size()), b.curve());
+        return output;
+    }
+};
+
+std::string pathName(const ::testing::TestParamInfo<ShaperPath>& info) {
+    return info.param == ShaperPath::Avx2 ? "Avx2" : "Sse2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShaperPathTest, ::testing::Values(ShaperPath::Sse2, ShaperPath::Avx2),
+                         pathName);
+
+const Breakpoints kTableCurve({-60, -45, -30, -15, 0}, {-60, -40, -25, -12, -3});
+
+TEST_P(ShaperPathTest, MatchesTheTableOfInputsAndOutputs) {
+    struct Case { float input, output; };
+    const Case cases[] = {
+        {-7.0f, 0.0f},      // below X1
+        {-6.0f, 0.0f},      // t = X1, segment 1
+        {-5.5f, 0.16667f},  // segment 1
+        {-4.5f, 0.5f},      // t = X2 starts segment 2
+        {-4.0f, 0.5f},      // segment 2
+        {-3.0f, 0.5f},      // t = X3 starts segment 3
+        {-1.5f, 0.3f},      // t = X4 starts segment 4
+        {-1.0f, 0.1f},      // segment 4
+        {0.0f, -0.3f},      // t = X5, closed end of segment 4
+        {0.05f, 0.0f},      // above X5
+    };
+    std::vector<float> input;
+    for (const Case& c : cases) input.push_back(c.input);
+    const std::vector<float> output = shape(input, kTableCurve);
+    for (size_t i = 0; i < input.size(); ++i)
+        EXPECT_NEAR(output[i], cases[i].output, 1e-5) << "input " << input[i];
+}
+
+TEST_P(ShaperPathTest, DefaultCurveIsSilence) {
+    const Breakpoints identity({-60, -45, -30, -15, 0}, {-60, -45, -30, -15, 0});
+    std::vector<float> input;
+    for (float s = -8.0f; s <= 8.0f; s += 0.0625f) input.push_back(s);
+    for (float out : shape(input, identity)) EXPECT_NEAR(out, 0.0f, 1e-6);
+}
+
+// X4 == X5 with t on both: a = Y4 instead of NaN; its neighbours are outside.
+TEST_P(ShaperPathTest, DegenerateLastSegmentGivesY4) {
+    const Breakpoints b({-60, -45, -30, 0, 0}, {-60, -40, -25, -12, -3});
+    const std::vector<float> output = shape({-0.01f, 0.0f, 0.01f}, b);
+    EXPECT_NEAR(output[0], (29.9f / 30.0f * 13.0f - 25.0f) / 10.0f + 0.01f, 1e-5);  // segment 3
+    EXPECT_FLOAT_EQ(output[1], -1.2f);                                                // a = Y4 = -12
+    EXPECT_NEAR(output[2], 0.0f, 1e-6);                                               // above X5
+}
+
+// An empty first segment (X1 == X2) is never divided by: t == X1 belongs to segment 2.
+TEST_P(ShaperPathTest, EmptyFirstSegmentIsSkipped) {
+    const Breakpoints b({-45, -45, -30, -15, 0}, {-60, -40, -25, -12, -3});
+    const std::vector<float> output = shape({-4.5f}, b);
+    EXPECT_FLOAT_EQ(output[0], 0.5f);  // a = Y2 = -40
+}
+
+// Out of order, X3 below X2: a t in both segments 1 and 3 takes segment 3.
+TEST_P(ShaperPathTest, LastHoldingSegmentWins) {
+    const Breakpoints b({-60, -20, -40, -10, 0}, {0, 10, 20, 30, 40});
+    const std::vector<float> output = shape({-3.0f}, b);  // t = -30: segment 1 and 3 hold
+    EXPECT_NEAR(output[0], 2.33333f + 3.0f, 1e-5);         // a = 23.33 via segment 3, not 7.5
+}
+
+// Breakpoints drawn from a few values (so neighbours repeat and order breaks)
+// and from scaled inputs (so t lands exactly on them); inputs in [-8, 8].
+class RandomCurves {
+public:
+    explicit RandomCurves(uint32_t seed) : m_rng(seed) {}
+
+    Breakpoints next() {
+        float x[5], y[5];
+        const int style = int(m_rng() % 4);
+        for (int k = 0; k < 5; ++k) {
+            x[k] = style == 0   ? float(int(m_rng() % 7) * 20 - 60)  // coarse grid: equal neighbours
+                   : style == 1 ? 10.0f * input()                    // hit by scaled inputs exactly
+                                : uniform(-80.0f, 80.0f);
+            y[k] = uniform(-80.0f, 80.0f);
+        }
+        if (style == 2) std::sort(x, x + 5);
+        return Breakpoints(x, y);
+    }
+
+    std::vector<float> inputs(size_t count, const Breakpoints& b) {
+        std::vector<float> v(count);
+        for (float& s : v) s = m_rng() % 4 == 0 ? b.x[m_rng() % 5] / 10.0f : input();
+        return v;
+    }
+
+private:
+    float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_rng); }
+    float input() { return uniform(-8.0f, 8.0f); }
+    std::mt19937 m_rng;
+};
+
+TEST_P(ShaperPathTest, BitIdenticalToTheLiteralFormula) {
+    const uint32_t seed = 20240611;
+    RandomCurves random(seed);
+    const int32_t lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 17, 64, 1023, 1024, 4099};
+    for (int round = 0; round < 200; ++round) {
+        const Breakpoints b = random.next();
+        for (int32_t length : lengths) {
+            const std::vector<float> input = random.inputs(size_t(length), b);
+            const std::vector<float> output = shape(input, b);
+            for (int32_t i = 0; i < length; ++i) {
+                const float expected = referenceSample(input[i], b);
+                ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(expected))
+                    << "seed " << seed << " round " << round << " length " << length << " sample " << i
+                    << ": input " << input[i] << " gave " << output[i] << ", expected " << expected;
+            }
+        }
+    }
+}
+
+// Unaligned buffers and tails: exactly [0, count) is written, nothing past it.
+TEST_P(ShaperPathTest, WritesOnlyTheBlock) {
+    const int32_t lengths[] = {0, 1, 7, 8, 9, 1023};
+    for (int32_t length : lengths) {
+        std::vector<float> input(size_t(length) + 2, -5.5f), output(size_t(length) + 2, 123.0f);
+        shapeBlock(GetParam(), input.data() + 1, output.data() + 1, length, kTableCurve.curve());
+        EXPECT_EQ(output.front(), 123.0f) << "length " << length;
+        EXPECT_EQ(output.back(), 123.0f) << "length " << length;
+        for (int32_t i = 1; i <= length; ++i)
+            ASSERT_EQ(output[size_t(i)], referenceSample(-5.5f, kTableCurve)) << "length " << length;
+    }
+}
+
+// ---- the module through our host -------------------------------------------
+
+using tqhost::DspInstance;
+using tqhost::LogEntry;
+
+enum Pin { kInput = 0, kOutput = 1, kX1 = 2, kX4 = 5, kX5 = 6, kY1 = 7 };
+
+class FourPointShaper : public ::testing::Test {
+protected:
+    FourPointShaper() : dsp(pack(), moduleIndex("tq_4Shaping")) {}
+
+    void setCurve(const Breakpoints& b) {
+        for (int k = 0; k < 5; ++k) dsp.setValue(kX1 + k, b.x[k]), dsp.setValue(kY1 + k, b.y[k]);
+    }
+    // A status event on `pin` now, delivered before anything else.
+    void status(int pin, int32_t value) {
+        dsp.sendStatus(pin, value);
+        dsp.process(0);
+    }
+    std::vector<LogEntry> outputReports() const {
+        std::vector<LogEntry> reports;
+        for (const LogEntry& r : dsp.log().requests(HM_PIN_STATUS))
+            if (r.index == kOutput) reports.push_back(r);
+        return reports;
+    }
+    size_t processFunctionChanges() const { return dsp.log().requests(HM_PROCESS_FUNCTION_CHANGED).size(); }
+
+    DspInstance dsp;
+};
+
+TEST_F(FourPointShaper, PinTableMatchesTheModule) {
+    struct Row { const char* name; int32_t direction, datatype; const char* defaultValue; };
+    const Row rows[] = {
+        {"INPUT", DR_IN, DT_FSAMPLE, "0"}, {"OUTPUT", DR_OUT, DT_FSAMPLE, nullptr},
+        {"X1", DR_IN, DT_REAL, "-60"}, {"X2", DR_IN, DT_REAL, "-45"}, {"X3", DR_IN, DT_REAL, "-30"},
+        {"X4", DR_IN, DT_REAL, "-15"}, {"X5", DR_IN, DT_REAL, "0"},
+        {"Y1", DR_IN, DT_REAL, "-60"}, {"Y2", DR_IN, DT_REAL, "-45"}, {"Y3", DR_IN, DT_REAL, "-30"},
+        {"Y4", DR_IN, DT_REAL, "-15"}, {"Y5", DR_IN, DT_REAL, "0"},
+    };
+    ASSERT_EQ(dsp.pins().size(), std::size(rows));
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const tqhost::PinInfo& pin = dsp.pin(i);
+        EXPECT_EQ(pin.name, rows[i].name);
+        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
+        EXPECT_EQ(pin.datatype, rows[i].datatype) << pin.name;
+        EXPECT_EQ(pin.flags, 0) << pin.name;
+        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
+        if (rows[i].defaultValue) {
+            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
+        }
+        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
+        EXPECT_EQ(pin.dspIndex, i);
+        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
+    }
+    SEPinProperties props{};
+    EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, 12, 0, &props), 0);
+}
+
+TEST_F(FourPointShaper, OpensStreamingAndDefaultsGiveSilence) {
+    dsp.setClock(700);
+    dsp.open();
+    const std::vector<LogEntry> reports = outputReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].value, PS_STREAMING);
+    EXPECT_EQ(reports[0].ptr, 700u);
+
+    const std::span<float> input = dsp.samples(kInput);
+    for (size_t i = 0; i < input.size(); ++i) input[i] = -8.0f + 16.0f * float(i) / float(input.size());
+    dsp.process(dsp.blockSize());
+    EXPECT_FALSE(dsp.sleeping());
+    for (float out : dsp.lastBlock(kOutput)) ASSERT_NEAR(out, 0.0f, 1e-6);
+}
+
+// An event inside a block splits it into two process calls; every sample
+// still lands at its own buffer position.
+TEST_F(FourPointShaper, ShapesEachPartOfASplitBlockAtItsOffset) {
+    dsp.setBlockSize(16);
+    setCurve(kTableCurve);
+    dsp.open();
+    const std::span<float> input = dsp.samples(kInput);
+    for (int i = 0; i < 16; ++i) input[size_t(i)] = -7.0f + 0.5f * float(i);
+
+    ModuleEvent streaming{};
+    streaming.time_stamp = dsp.clock() + 5;
+    streaming.eventType = EV_PIN_STATUS;
+    streaming.intParam1 = PS_STREAMING;
+    streaming.ptrParam = kInput;
+    dsp.queueEvent(streaming);
+    dsp.process(16);
+
+    const std::vector<LogEntry> calls = dsp.log().select(LogEntry::Kind::Process);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].index, 5);   // bufferOffset
+    EXPECT_EQ(calls[1].value, 11);  // sampleFrames
+    const std::span<float> output = dsp.samples(kOutput);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(output[size_t(i)], referenceSample(input[size_t(i)], kTableCurve)) << "sample " << i;
+}
+
+TEST_F(FourPointShaper, DegenerateSegmentsThroughTheModule) {
+    dsp.setBlockSize(4);
+    setCurve(Breakpoints({-45, -45, -30, 0, 0}, {-60, -40, -25, -12, -3}));
+    dsp.open();
+    const std::span<float> input = dsp.samples(kInput);
+    const float samples[4] = {-4.5f, 0.0f, -3.0f, 0.01f};  // X1 == X2; X4 == X5; X3; above X5
+    std::copy(std::begin(samples), std::end(samples), input.begin());
+    dsp.process(4);
+    const std::span<const float> output = dsp.lastBlock(kOutput);
+    EXPECT_FLOAT_EQ(output[0], 0.5f);   // empty segment 1 skipped: segment 2 gives Y2 = -40
+    EXPECT_FLOAT_EQ(output[1], -1.2f);  // a = Y4 = -12 instead of 0 / 0
+    EXPECT_FLOAT_EQ(output[2], 0.5f);   // segment 3 starts at X3: a = Y3 = -25
+    EXPECT_NEAR(output[3], 0.0f, 1e-6);
+}
+
+// What a status event on INPUT (or any other pin, with INPUT in that status)
+// makes the module announce, and whether it then sleeps after a block's worth.
+struct StatusCase {
+    const char* name;
+    int pin;
+    int32_t inputStatus;     // status of INPUT when the event arrives
+    int32_t expectedReport;  // on OUTPUT, or -1 for none
+    bool countsDown;
+};
+
+class FourPointShaperStatus : public FourPointShaper, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(FourPointShaperStatus, AnnouncesOutputAndPicksTheProcessFunction) {
+    const StatusCase& c = GetParam();
+    dsp.open();
+    if (c.pin != kInput) status(kInput, c.inputStatus);  // INPUT in that state first
+    dsp.log().clear();
+
+    status(c.pin, c.pin == kInput ? c.inputStatus : PS_ONE_SHOT);
+    const std::vector<LogEntry> reports = outputReports();
+    if (c.expectedReport < 0) {
+        EXPECT_TRUE(reports.empty());
+    } else {
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].value, c.expectedReport);
+        EXPECT_EQ(reports[0].ptr, dsp.clock());
+    }
+    dsp.process(2 * uint32_t(dsp.blockSize()));
+    EXPECT_EQ(dsp.sleeping(), c.countsDown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FourPointShaperStatus, ::testing::Values(
+    StatusCase{"InputStopped", kInput, PS_STOPPED, PS_ONE_SHOT, true},
+    StatusCase{"InputOneShot", kInput, PS_ONE_SHOT, PS_ONE_SHOT, true},
+    StatusCase{"InputStreaming", kInput, PS_STREAMING, PS_STREAMING, false},
+    StatusCase{"InputAboveStreaming", kInput, 3, -1, false},
+    StatusCase{"InputNegative", kInput, -1, PS_ONE_SHOT, true},
+    StatusCase{"X1WhileInputStopped", kX1, PS_STOPPED, PS_ONE_SHOT, true},
+    StatusCase{"Y1WhileInputStreams", kY1, PS_STREAMING, PS_STREAMING, false}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// Process calls after INPUT stops, and the call (1-based) that asks to sleep.
+struct CountdownCase {
+    int32_t blockSize;
+    std::vector<uint32_t> calls;
+    size_t sleepsOnCall;
+};
+
+class FourPointShaperCountdown : public FourPointShaper, public ::testing::WithParamInterface<CountdownCase> {};
+
+TEST_P(FourPointShaperCountdown, SleepsOnceABlocksWorthHasPassed) {
+    const CountdownCase& c = GetParam();
+    dsp.setBlockSize(c.blockSize);
+    dsp.open();
+    status(kInput, PS_STOPPED);
+    for (size_t call = 1; call <= c.calls.size(); ++call) {
+        dsp.process(c.calls[call - 1]);
+        EXPECT_EQ(dsp.sleeping(), call >= c.sleepsOnCall) << "after call " << call;
+    }
+    EXPECT_EQ(dsp.log().requests(HM_SLEEP).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, FourPointShaperCountdown, ::testing::Values(
+    CountdownCase{1024, {1024, 1024}, 1},
+    CountdownCase{600, {600, 600}, 1},
+    CountdownCase{1024, {600, 600, 600}, 2},
+    CountdownCase{64, {1, 62, 1, 64}, 3}));
+
+// 600 frames into the countdown, X1 changes: a new one-shot and a full block again.
+TEST_F(FourPointShaper, XChangeRestartsTheCountdown) {
+    dsp.open();
+    status(kInput, PS_STOPPED);
+    dsp.process(600);
+    dsp.log().clear();
+    dsp.setValue(kX1, -70.0);
+    status(kX1, PS_ONE_SHOT);
+    ASSERT_EQ(outputReports().size(), 1u);
+    EXPECT_EQ(outputReports()[0].value, PS_ONE_SHOT);
+    dsp.process(600);
+    EXPECT_FALSE(dsp.sleeping());  // 424 frames were left before the change
+    dsp.process(600);
+    EXPECT_TRUE(dsp.sleeping());
+}
+
+// Streaming again re-sends streaming, but the process function is the same one.
+TEST_F(FourPointShaper, ChangesTheProcessFunctionOnlyWhenTheModeChanges) {
+    dsp.open();
+    status(kInput, PS_STREAMING);
+    status(kX1, PS_ONE_SHOT);
+    EXPECT_EQ(processFunctionChanges(), 1u);  // the one of open
+    status(kInput, PS_STOPPED);
+    status(kX1, PS_ONE_SHOT);
+    EXPECT_EQ(processFunctionChanges(), 2u);
+    status(kInput, PS_STREAMING);
+    EXPECT_EQ(processFunctionChanges(), 3u);
+    EXPECT_EQ(outputReports().size(), 6u);  // open, then one per status event
+}
+
+TEST_F(FourPointShaper, NoDspCallAllocates) {
+    dsp.setSampleRate(48000.0f);
+    dsp.setBlockSize(256);
+    setCurve(kTableCurve);
+    dsp.open();
+    const int32_t statuses[] = {PS_STREAMING, PS_STOPPED, PS_ONE_SHOT, 3};
+    for (int round = 0; round < 24; ++round) {
+        dsp.setValue(kInput, -8.0 + round * 0.4);
+        dsp.sendStatus(round % 2 == 0 ? kInput : kX5, statuses[round % 4]);
+        dsp.process(97 + round * 31);
+    }
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+}  // namespace

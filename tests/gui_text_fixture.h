@@ -1,0 +1,59 @@
+// The GUI half of one text module driven through our host, loaded from the
+// built pack next to the test executable, once for each way the host can
+// report the module's own writes back (not at all, at once, afterwards).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host/gui_instance.h"
+#include "host/library.h"
+#include "host/platform.h"
+
+namespace gui_text {
+
+using tqhost::EchoMode;
+
+inline const tqhost::Library& pack() {
+    static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);
+    return library;
+}
+
+inline const char* echoName(EchoMode mode) {
+    switch (mode) {
+        case EchoMode::None: return "NoEcho";
+        case EchoMode::Immediate: return "ImmediateEcho";
+        case EchoMode::Deferred: return "DeferredEcho";
+    }
+    return "?";
+}
+
+inline std::string echoParamName(const ::testing::TestParamInfo<EchoMode>& info) { return echoName(info.param); }
+
+#define TQ_ALL_ECHO_MODES                                                                     \
+    ::testing::Values(::gui_text::EchoMode::None, ::gui_text::EchoMode::Immediate,            \
+                      ::gui_text::EchoMode::Deferred),                                        \
+        ::gui_text::echoParamName
+
+// A started GUI half (GM_INITIALISE with index 1) under the echo mode of the
+// test's parameter; the start-up requests are cleared from the log.
+template <uint32_t ModuleIndex>
+class GuiModuleTest : public ::testing::TestWithParam<EchoMode> {
+protected:
+    GuiModuleTest() : gui(pack(), ModuleIndex) {
+        gui.setEcho(GetParam());
+        gui.initialise(1);
+        gui.log().clear();
+    }
+
+    // The module's requests of one opcode since the log was last cleared.
+    size_t requests(int32_t opcode) const { return gui.log().requests(opcode).size(); }
+
+    void TearDown() override { EXPECT_TRUE(gui.errors().empty()) << gui.errors().front(); }
+
+    tqhost::GuiInstance gui;
+};
+
+}  // namespace gui_text

@@ -1,0 +1,148 @@
+// The scenario language and the tqhost verbs, run in-process on the fixture pack.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/cli.h"
+#include "host/script.h"
+#include "host_test_support.h"
+
+namespace tqhost {
+namespace {
+
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    int exitCode;
+    const char* expectedOut;  // found in standard output ("" for none)
+    const char* expectedErr;  // found in standard error ("" for none)
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+class HostScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(HostScript, RunsAndReports) {
+    const ScriptCase& c = GetParam();
+    const Library library(testing::fixturePack());
+    std::istringstream script(c.script);
+    std::ostringstream out, err;
+    EXPECT_EQ(runScript(library, script, "t.run", out, err), c.exitCode) << out.str() << err.str();
+    EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << err.str();
+}
+
+constexpr const char* kEngineScenario = R"(# the engine, with every datatype and a delayed event
+dsp fx_Engine
+blocksize 64
+open
+set IN 2
+set "AUDIO IN" 3
+set OFFSET 1
+set "USE OFFSET" yes
+set TEXT "hello world"
+set DELAY 10
+status IN one-shot
+process 64
+expect "AUDIO OUT" 7
+expect "AUDIO OUT"[63] 7
+expect LENGTH 11
+expect EVENTS 11
+expect-status LENGTH one-shot
+expect-status EVENTS one-shot
+expect-allocations 0
+expect-sleeping no
+set CHOICE silent
+status CHOICE one-shot
+process 64
+expect "AUDIO OUT" 0
+print LENGTH
+clock
+)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, HostScript,
+    ::testing::Values(
+        ScriptCase{"engine", kEngineScenario, kExitOk, "\"LENGTH\" = 11\nclock 128\nt.run: 9 expectations, 0 failed", ""},
+        ScriptCase{"panel_deferred",
+                   "gui fx_Panel\necho deferred\ninitialise\nexpect INITIALISED 1\nset A 2.5\nexpect B 5\n"
+                   "set TEXT \"a b\"\nexpect UPPER \"A B\"\nset \"TICKS LEFT\" 2\nexpect-ticking yes\ntick 5\n"
+                   "expect-ticking no\nexpect 2 0\n",
+                   kExitOk, "6 expectations, 0 failed", ""},
+        ScriptCase{"failed_expect_goes_on", "dsp 0\nopen\nprocess 1\nexpect LENGTH 4\nexpect LENGTH 3\n",
+                   kExitExpectationFailed, "2 expectations, 1 failed", "t.run:4: \"LENGTH\": expected 4, got 3"},
+        ScriptCase{"failed_audio_expect", "dsp 0\nblocksize 4\nopen\nset \"AUDIO IN\"[2] 1\nset IN 1\nprocess 4\n"
+                   "expect \"AUDIO OUT\" 0\n",
+                   kExitExpectationFailed, "",
+                   "t.run:7: \"AUDIO OUT\": expected 0 in all 4 samples of the last block, sample 2 is 1"},
+        ScriptCase{"failed_status", "dsp 0\nopen\nexpect-status LENGTH one-shot\nstatus IN streaming\nprocess 0\n"
+                   "expect-status LENGTH streaming\n",
+                   kExitExpectationFailed, "",
+                   "t.run:3: \"LENGTH\": expected status one-shot, the module reported none\n"
+                   "t.run:6: \"LENGTH\": expected status streaming, got one-shot (reported at clock 0)"},
+        ScriptCase{"module_fault_fails", "dsp 0\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
+                   kExitExpectationFailed, "", "t.run:5: module fault (DSP): more than 100000 events at clock 0"},
+        ScriptCase{"unknown_command_stops", "dsp 0\nfrobnicate 3\nprint IN\n", kExitUsage, "",
+                   "t.run:2: unknown command \"frobnicate\""},
+        ScriptCase{"unknown_pin", "dsp 0\nset NOPE 1\n", kExitUsage, "", "t.run:2: no pin named \"NOPE\""},
+        ScriptCase{"bad_value", "dsp 0\nset CHOICE loud\n", kExitUsage, "",
+                   "t.run:2: \"loud\" is not a value for \"CHOICE\" (DT_LIST)"},
+        ScriptCase{"gui_pin_on_dsp_half", "dsp 0\nset \"GUI FLOAT\" 1\n", kExitUsage, "",
+                   "t.run:2: set: \"GUI FLOAT\" is a GUI pin, not a DSP pin"},
+        ScriptCase{"wrong_argument_count", "dsp 0\nprocess\n", kExitUsage, "", "t.run:2: usage: process FRAMES"},
+        ScriptCase{"no_half_yet", "\n# nothing yet\nprocess 64\n", kExitUsage, "", "t.run:3: no DSP half"},
+        ScriptCase{"unknown_module", "dsp fx_Nothing\n", kExitUsage, "", "t.run:1: no module \"fx_Nothing\""},
+        ScriptCase{"unterminated_quote", "dsp 0\nset TEXT \"abc\n", kExitUsage, "", "t.run:2: quoted text does not end"},
+        ScriptCase{"process_before_open", "dsp 0\nprocess 64\n", kExitUsage, "", "t.run:2: process before DM_OPEN"}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST(HostScriptLog, PrintsRequestsWithOpcodeNames) {
+    const Library library(testing::fixturePack());
+    std::istringstream script("dsp 0\nlog clear\nopen\nlog\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(runScript(library, script, "t.run", out, err), kExitOk) << err.str();
+    const std::string log = out.str();
+    for (const char* line : {"[clock 0] -> DM_OPEN index=0", "<- HM_PIN_COUNT index=0 value=0 ptr=0x0 float=0 => 13",
+                             "<- HM_PIN_BUFFER index=2", "<- HM_PROCESS_FUNCTION_CHANGED"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("DM_PIN_PROPERTIES"), std::string::npos) << "log clear kept earlier entries";
+}
+
+struct ToolCase {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* expectedOut;
+    const char* expectedErr;
+};
+
+TEST(HostTool, VerbsAndExitCodes) {
+    const std::string pack = testing::fixturePack();
+    const std::string scenario = testing::binaryFile("host_cli_test_scenario.run");
+    std::ofstream(scenario) << "dsp fx_Engine\nopen\nprocess 16\nexpect LENGTH 3\n";
+    const ToolCase cases[] = {
+        {{"list", pack}, kExitOk, "INDEX  ID         NAME    FLAGS1  FLAGS2  SDK   ABOUT\n"
+                                  "0      fx_Engine  Engine  11      22      4321  \"Host fixture\\nDSP side\"", ""},
+        {{"pins", pack, "fx_Engine"}, kExitOk, "fx_Engine (index 0): 14 pins, 13 DSP pins", ""},
+        {{"pins", pack, "1"}, kExitOk, "\"MODE\"         DR_IN      DT_LIST     0x400 (IO_UI_COMMUNICATION)  \"1\"      \"off=0,on=1\"  -", ""},
+        {{"run", pack, scenario}, kExitOk, "1 expectations, 0 failed", ""},
+        {{"--help"}, kExitOk, "usage: tqhost list LIB", ""},
+        {{}, kExitUsage, "", "usage: tqhost list LIB"},
+        {{"list"}, kExitUsage, "", "usage:"},
+        {{"validate", pack}, kExitUsage, "", "usage:"},
+        {{"pins", pack, "fx_Nothing"}, kExitUsage, "", "tqhost: no module \"fx_Nothing\""},
+        {{"run", pack, scenario + ".missing"}, kExitUsage, "", "cannot open scenario"},
+        {{"list", testing::binaryFile("tq_host_fixture_incomplete.sem")}, kExitUsage, "", "does not export makeModule"},
+        {{"list", testing::binaryFile("absent.sem")}, kExitUsage, "", "tqhost: cannot load"},
+    };
+    for (const ToolCase& c : cases) {
+        std::ostringstream out, err;
+        const std::string call = c.args.empty() ? "(no arguments)" : c.args[0];
+        EXPECT_EQ(runTool(c.args, out, err), c.exitCode) << call << "\n" << out.str() << err.str();
+        EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << call << "\n" << out.str();
+        EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << call << "\n" << err.str();
+    }
+}
+
+}  // namespace
+}  // namespace tqhost

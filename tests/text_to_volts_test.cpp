@@ -1,0 +1,219 @@
+// tq_DSPTeP2V through our host: the pin table, the parse divided by 10 into
+// 32 constant signals, and the streaming-then-one-shot life of a text change.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "tests/value_text_fixture.h"
+
+namespace {
+
+using namespace value_text;
+using tqhost::LogEntry;
+
+constexpr uint32_t kModuleIndex = 7;  // tq_DSPTeP2V in the catalogue
+constexpr int32_t kBlock = 64;
+constexpr float kUntouched = -7.0f;  // written into the host's buffers before a call
+
+class TextToVolts : public ModuleTest {
+protected:
+    TextToVolts() : ModuleTest(kModuleIndex) {}
+
+    void SetUp() override {
+        dsp.setBlockSize(kBlock);
+        dsp.setClock(5000);
+        dsp.open();
+    }
+
+    // Every value entry at 0.9 (fields of 9), the module settled and asleep.
+    void startAtNineTenths() {
+        changeText(everyField("9"));
+        dsp.process(kBlock);
+        dsp.process(kBlock);
+        ASSERT_TRUE(dsp.sleeping());
+        ASSERT_EQ(dsp.value(kOutputs), 0.9f);
+        dsp.log().clear();
+    }
+
+    void markBuffers() {
+        for (int k = 1; k <= kOutputs; ++k) std::fill_n(dsp.samples(k).data(), kBlock, kUntouched);
+    }
+
+    // Positions [begin, end) of VOLTS k hold `value`.
+    void expectSamples(int k, float value, int begin = 0, int end = kBlock) {
+        const auto samples = dsp.samples(k);
+        for (int i = begin; i < end; ++i)
+            ASSERT_EQ(samples[i], value) << "VOLTS " << k << " position " << i;
+    }
+
+    std::vector<LogEntry> processCalls() const { return dsp.log().select(LogEntry::Kind::Process); }
+};
+
+TEST_F(TextToVolts, PinTableIsInputThenThirtyTwoFlagFourSignals) {
+    const auto& pins = dsp.pins();
+    ASSERT_EQ(pins.size(), 33u);  // entry 33 is refused
+    EXPECT_EQ(pins[0].name, "INPUT");
+    EXPECT_EQ(pins[0].direction, DR_IN);
+    EXPECT_EQ(pins[0].datatype, DT_STRING);
+    EXPECT_EQ(pins[0].flags, 0);
+    for (int k = 1; k <= kOutputs; ++k) {
+        EXPECT_EQ(pins[k].name, "VOLTS " + std::to_string(k));
+        EXPECT_EQ(pins[k].direction, DR_OUT);
+        EXPECT_EQ(pins[k].datatype, DT_FSAMPLE);
+        EXPECT_EQ(pins[k].flags, IO_FLAG_4);
+        EXPECT_NE(pins[k].variableAddress, pins[k - 1].variableAddress);
+    }
+    for (const auto& pin : pins) {
+        EXPECT_FALSE(pin.defaultValue) << pin.name;
+        EXPECT_FALSE(pin.listItems) << pin.name;
+        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
+    }
+}
+
+TEST_F(TextToVolts, OpenAnnouncesStreamingThenSleepsAndValuesStartAtZero) {
+    expectAllOutputs(statusRequests(), PS_STREAMING, 5000);
+    const auto requests = dsp.log().select(LogEntry::Kind::Request);
+    EXPECT_EQ(requests.front().opcode, HM_PROCESS_FUNCTION_CHANGED);  // before the pins exist
+    EXPECT_EQ(requests.back().opcode, HM_SLEEP);
+    EXPECT_TRUE(dsp.sleeping());
+
+    markBuffers();
+    changeText("5,");
+    dsp.process(kBlock);
+    expectSamples(1, 0.5f);
+    for (int k = 2; k <= kOutputs; ++k) expectSamples(k, 0.0f);
+}
+
+struct ParseCase {
+    std::string text;
+    float volts1, volts2, rest;  // rest: VOLTS 3 to 32
+};
+
+TEST_F(TextToVolts, FieldsDividedByTenFillTheirOutputs) {
+    const ParseCase cases[] = {
+        {"", 0.0f, 0.9f, 0.9f},
+        {"7", 0.0f, 0.9f, 0.9f},  // one byte: 0.0, undivided
+        {"12", 1.0f, 0.9f, 0.9f},  // no comma: 1.0, undivided
+        {"5,", 0.5f, 0.9f, 0.9f},
+        {"5,-2.5,", 0.5f, -0.25f, 0.9f},
+        {"5,,1", 0.5f, 0.5f, 0.9f},  // the empty field repeats 5; "1" ends no field
+        {"10,20,30", 1.0f, 2.0f, 0.9f},
+        {",5,", 0.0f, 0.5f, 0.9f},  // an empty first field has nothing to repeat
+        // Divided in double: 1677721.7 rounds to 1677721.75. Rounding the
+        // field to float first (16777216) would give 1677721.625.
+        {"16777217,", 1677721.75f, 0.9f, 0.9f},
+        {everyField("3") + "4,", 0.3f, 0.3f, 0.3f},  // fields 33 and later reach no output
+    };
+    for (const ParseCase& c : cases) {
+        startAtNineTenths();
+        markBuffers();
+        changeText(c.text);
+        dsp.process(kBlock);
+        SCOPED_TRACE("text \"" + c.text + "\"");
+        expectSamples(1, c.volts1);
+        expectSamples(2, c.volts2);
+        for (int k = 3; k <= kOutputs; ++k) expectSamples(k, c.rest);
+    }
+}
+
+TEST_F(TextToVolts, TextChangeSelectsTheFillAndAnnouncesStreaming) {
+    startAtNineTenths();
+    dsp.setClock(9000);
+    changeText("1,2,");
+    const auto requests = requestsOf(dsp, {HM_PIN_STATUS, HM_PROCESS_FUNCTION_CHANGED, HM_SLEEP});
+    ASSERT_EQ(requests.size(), 33u);
+    EXPECT_EQ(requests[0].opcode, HM_PROCESS_FUNCTION_CHANGED);
+    expectAllOutputs({requests.begin() + 1, requests.end()}, PS_STREAMING, 9000);
+    EXPECT_TRUE(processCalls().empty());  // the parse waits for no process call
+}
+
+struct CountdownCase {
+    int32_t firstFrames, secondFrames;
+    bool settles;  // the second call covers a whole block: one-shot reports, two sleeps
+};
+
+TEST_F(TextToVolts, StreamsForOneCallThenSettlesOnlyAfterAWholeBlock) {
+    const CountdownCase cases[] = {{kBlock, kBlock, true}, {kBlock, kBlock / 2, false}, {kBlock / 4, kBlock, true}};
+    for (const CountdownCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.firstFrames) + " then " + std::to_string(c.secondFrames) + " frames");
+        startAtNineTenths();
+        changeText("5,");
+        dsp.log().clear();
+
+        dsp.process(uint32_t(c.firstFrames));
+        EXPECT_EQ(processCalls().size(), 1u);
+        EXPECT_TRUE(requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP}).empty());
+        EXPECT_FALSE(dsp.sleeping());
+
+        dsp.log().clear();
+        const uint32_t secondClock = dsp.clock();
+        dsp.process(uint32_t(c.secondFrames));
+        EXPECT_EQ(processCalls().size(), 1u);
+        expectSamples(1, 0.5f, 0, c.secondFrames);
+        const auto requests = requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP});
+        if (c.settles) {
+            ASSERT_EQ(requests.size(), 34u);
+            expectAllOutputs({requests.begin(), requests.begin() + kOutputs}, PS_ONE_SHOT, secondClock);
+            EXPECT_EQ(requests[32].opcode, HM_SLEEP);
+            EXPECT_EQ(requests[33].opcode, HM_SLEEP);
+        } else {
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_EQ(requests[0].opcode, HM_SLEEP);
+            EXPECT_EQ(dsp.lastStatus(1)->status, PS_STREAMING);
+        }
+        EXPECT_TRUE(dsp.sleeping());
+    }
+}
+
+TEST_F(TextToVolts, WritesOnlyThePositionsOfTheCall) {
+    startAtNineTenths();
+    markBuffers();
+    dsp.setText(kInput, "5,");
+    ModuleEvent change{};
+    change.time_stamp = dsp.clock() + 3;
+    change.eventType = EV_PIN_STATUS;
+    change.intParam1 = PS_ONE_SHOT;
+    change.ptrParam = kInput;
+    dsp.queueEvent(change);
+    dsp.process(5);  // asleep for 3 samples, then woken by the change: one call (offset 3, 2 frames)
+
+    const auto calls = processCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].index, 3);
+    EXPECT_EQ(calls[0].value, 2);
+    for (int k = 1; k <= kOutputs; ++k) {
+        expectSamples(k, kUntouched, 0, 3);
+        expectSamples(k, k == 1 ? 0.5f : 0.9f, 3, 5);
+        expectSamples(k, kUntouched, 5, kBlock);
+    }
+}
+
+TEST_F(TextToVolts, NullTextReadsAsEmpty) {
+    startAtNineTenths();
+    clearTextPointer();
+    dsp.sendStatus(kInput, PS_ONE_SHOT);
+    dsp.process(kBlock);
+    expectSamples(1, 0.0f);
+    for (int k = 2; k <= kOutputs; ++k) expectSamples(k, 0.9f);
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+TEST_F(TextToVolts, NoDspCallAllocates) {
+    if (!dsp.heapCountingAvailable()) GTEST_SKIP() << "heap calls cannot be counted in this build";
+    const std::string texts[] = {everyField("-123.456e-7"), "", "7", "5,,1", std::string(1 << 20, ' ') + "1e400,",
+                                 std::string(100000, ',')};
+    for (const std::string& text : texts) {
+        changeText(text);
+        dsp.process(kBlock);
+        dsp.process(kBlock / 2);
+        dsp.process(kBlock);
+    }
+    EXPECT_EQ(dsp.runtimeHeap(), tqhost::HeapCounts{}) << dsp.runtimeHeap().allocations << " allocations";
+}
+
+TEST(TextToVoltsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModuleIndex); }
+
+}  // namespace
