@@ -37,24 +37,30 @@ private:
     std::map<std::string, Result> m_results;
 };
 
+// One line per block size, in increasing order.
 void printShaperRatios(const RecordingReporter& reporter) {
     const std::string prefix = "shaper/kernel/";
-    bool header = false;
-    for (const auto& [name, kernel] : reporter.results()) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::string block = name.substr(prefix.size());
-        const auto* literal = reporter.find("shaper/literal/" + block);
-        const auto* copy = reporter.find("shaper/copy/" + block);
-        const auto* sse2 = reporter.find("shaper/kernel_sse2/" + block);
-        if (literal == nullptr || copy == nullptr) continue;
-        if (!header) {
-            std::printf("\nfour-point shaper, path that ran: %s\n", kernel.label.c_str());
-            std::printf("%8s %22s %22s %22s\n", "block", "literal / shaper time", "shaper / copy time",
-                        "literal / sse2 time");
-            header = true;
-        }
-        std::printf("%8s %22.2f %22.2f %22.2f\n", block.c_str(), literal->time / kernel.time,
-                    kernel.time / copy->time, sse2 != nullptr ? literal->time / sse2->time : 0.0);
+    std::map<int, std::string> blocks;
+    for (const auto& [name, result] : reporter.results())
+        if (name.compare(0, prefix.size(), prefix) == 0) blocks[std::stoi(name.substr(prefix.size()))] = result.label;
+    if (blocks.empty()) return;
+
+    const auto time = [&](const char* kind, int block) {
+        const auto* result = reporter.find(std::string("shaper/") + kind + "/" + std::to_string(block));
+        return result != nullptr ? result->time : 0.0;
+    };
+    std::printf("\nfour-point shaper, path that ran: %s\n", blocks.begin()->second.c_str());
+    std::printf("%6s %16s %16s %16s %16s %16s\n", "block", "literal / shaper", "shaper / copy", "shaper / scalar",
+                "literal / sse2", "literal / shaper");
+    std::printf("%6s %16s %16s %16s %16s %16s\n", "", "random input", "plain loop", "copy loop", "random input",
+                "sine input");
+    for (const auto& [block, label] : blocks) {
+        const double shaper = time("kernel", block);
+        const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
+        std::printf("%6d %16.2f %16.2f %16.2f %16.2f %16.2f\n", block, ratio(time("literal", block), shaper),
+                    ratio(shaper, time("copy", block)), ratio(shaper, time("copy_scalar", block)),
+                    ratio(time("literal", block), time("kernel_sse2", block)),
+                    ratio(time("literal_sine", block), time("kernel_sine", block)));
     }
 }
 

@@ -1,9 +1,11 @@
 // Four-point shaper throughput, side by side with the literal per-sample loop
 // and a plain copy of the input to the output. bench_main.cpp prints the
-// ratios of the three once all have run.
+// ratios once all have run.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -14,24 +16,37 @@ namespace {
 
 const Breakpoints kCurve({-60, -45, -30, -15, 0}, {-60, -40, -25, -12, -3});
 
-// Scaled inputs from -80 to 20: below X1, all four segments, above X5.
-struct Block {
-    std::vector<float> input, output;
-    explicit Block(int64_t length) : input(size_t(length)), output(size_t(length)) {
+// Inputs from -8 to 2 (scaled: -80 to 20): below X1, all four segments, above
+// X5. Each block is the next slice of a pool far longer than any branch
+// history, so the literal loop's branches meet the data fresh. Random input is
+// the hard case for those branches; a 220 Hz sine, like most audio, the easy one.
+constexpr size_t kPoolSamples = 1 << 15;  // 128 KiB: stays in the second-level cache
+
+enum class Input { Random, Sine };
+
+const std::vector<float>& inputPool(Input kind) {
+    static const auto make = [](Input kind) {
+        std::vector<float> samples(kPoolSamples);
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> scaled(-8.0f, 2.0f);
-        for (float& s : input) s = scaled(rng);
-    }
-};
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = kind == Input::Random ? scaled(rng) : float(-3.0 + 5.0 * std::sin(2 * std::numbers::pi * 220 * double(i) / 44100.0));
+        return samples;
+    };
+    static const std::vector<float> random = make(Input::Random), sine = make(Input::Sine);
+    return kind == Input::Random ? random : sine;
+}
 
 template <class Body>
-void runBlocks(benchmark::State& state, Body body) {
-    Block block(state.range(0));
-    const int32_t length = int32_t(block.input.size());
+void runBlocks(benchmark::State& state, Body body, Input kind = Input::Random) {
+    const std::vector<float>& pool = inputPool(kind);
+    const int32_t length = int32_t(state.range(0));
+    std::vector<float> output(static_cast<size_t>(length));
+    size_t offset = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(block.input.data());
-        body(block.input.data(), block.output.data(), length);
+        body(pool.data() + offset, output.data(), length);
         benchmark::ClobberMemory();
+        offset = offset + 2 * size_t(length) <= pool.size() ? offset + size_t(length) : 0;
     }
     state.SetItemsProcessed(state.iterations() * length);  // samples per second
 }
@@ -50,10 +65,17 @@ void shaperSse2(benchmark::State& state) {
     state.SetLabel("sse2");
 }
 
+template <Input kind>
 void shaperLiteral(benchmark::State& state) {
     runBlocks(state, [](const float* in, float* out, int32_t n) {
         for (int32_t i = 0; i < n; ++i) out[i] = referenceSample(in[i], kCurve);
-    });
+    }, kind);
+}
+
+void shaperKernelSine(benchmark::State& state) {
+    runBlocks(state, [](const float* in, float* out, int32_t n) { shapeBlock(in, out, n, kCurve.curve()); },
+              Input::Sine);
+    state.SetLabel(pathName(shaperPath()));
 }
 
 void copyLoop(benchmark::State& state) {
@@ -62,9 +84,20 @@ void copyLoop(benchmark::State& state) {
     });
 }
 
+// The same loop kept to one sample per iteration (GCC vectorises the plain
+// one at -O3), for comparison with per-sample code.
+__attribute__((noinline, optimize("no-tree-vectorize"))) void copySamples(const float* in, float* out, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) out[i] = in[i];
+}
+
+void copyScalarLoop(benchmark::State& state) { runBlocks(state, copySamples); }
+
 BENCHMARK(shaperKernel)->Name("shaper/kernel")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(shaperSse2)->Name("shaper/kernel_sse2")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperLiteral)->Name("shaper/literal")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(shaperLiteral<Input::Random>)->Name("shaper/literal")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(shaperKernelSine)->Name("shaper/kernel_sine")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(shaperLiteral<Input::Sine>)->Name("shaper/literal_sine")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(copyLoop)->Name("shaper/copy")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(copyScalarLoop)->Name("shaper/copy_scalar")->Arg(64)->Arg(1024)->Arg(4096);
 
 }  // namespace

@@ -71,21 +71,23 @@ struct VoltsModule {
     }
 };
 
+// One iteration fills `blocks` blocks, then memsets them as often; the time
+// reported is that of the fills, the counters give both per block.
 void voltsFill(benchmark::State& state) {
     const int32_t frames = int32_t(state.range(0));
     VoltsModule volts(frames);
     // Enough blocks per timed stretch to keep the clock reads out of the figure.
-    const int32_t repeats = std::max<int32_t>(1, 65536 / frames);
+    const int32_t blocks = std::max<int32_t>(1, 65536 / frames);
     using Clock = std::chrono::steady_clock;
     double fillSeconds = 0.0, memsetSeconds = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        for (int32_t r = 0; r < repeats; ++r) {
+        for (int32_t b = 0; b < blocks; ++b) {
             volts.module.processVolts(0, frames);
             benchmark::ClobberMemory();
         }
         const auto filled = Clock::now();
-        for (int32_t r = 0; r < repeats; ++r) {
+        for (int32_t b = 0; b < blocks; ++b) {
             for (auto& buffer : volts.buffers) std::memset(buffer.data(), 0, size_t(frames) * sizeof(float));
             benchmark::ClobberMemory();
         }
@@ -93,13 +95,14 @@ void voltsFill(benchmark::State& state) {
         const double fill = std::chrono::duration<double>(filled - start).count();
         fillSeconds += fill;
         memsetSeconds += std::chrono::duration<double>(cleared - filled).count();
-        state.SetIterationTime(fill / repeats);
+        state.SetIterationTime(fill);
     }
-    const double blocks = double(state.iterations()) * repeats;
-    state.counters["fill_ns"] = fillSeconds / blocks * 1e9;
-    state.counters["memset_ns"] = memsetSeconds / blocks * 1e9;
+    const double allBlocks = double(state.iterations()) * blocks;
+    state.counters["fill_ns"] = fillSeconds / allBlocks * 1e9;
+    state.counters["memset_ns"] = memsetSeconds / allBlocks * 1e9;
     state.counters["ratio"] = fillSeconds / memsetSeconds;
-    state.SetBytesProcessed(int64_t(state.iterations()) * frames * tq::kValueCount * int64_t(sizeof(float)));
+    state.SetBytesProcessed(int64_t(allBlocks) * frames * tq::kValueCount * int64_t(sizeof(float)));
+    state.SetLabel(std::to_string(blocks) + " blocks per iteration");
 }
 
 BENCHMARK(voltsFill)->Name("text_to_volts/fill_vs_memset")->UseManualTime()->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);

@@ -52,8 +52,9 @@ void GUI_tq_GUIFl2TeP::onGuiPinValueChange(SeGuiPin* pin) {
         floatsToText();
 }
 
-// Every value's whole "%f" text followed by a comma; not written while
-// textToFloats is writing the FLOAT pins, so a text typed in stays as typed.
+// Every value's whole "%f" text followed by a comma. Not written while
+// textToFloats writes the FLOAT pins (a host that reports those writes at
+// once calls back here), so a text typed in stays as it was typed.
 void GUI_tq_GUIFl2TeP::floatsToText() {
     std::string text;
     for (int32_t k = kFirstFloat; k < kFirstFloat + kFloatCount; ++k) {

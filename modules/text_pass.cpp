@@ -57,7 +57,8 @@ void GUI_tq_TextPass2::onGuiPinValueChange(SeGuiPin* pin) {
         if (getPin(kMode)->getValueInt() == kRightToLeft) passText(kOutput, kInput);
         break;
     case kDefText: {
-        // Unguarded, in every mode; the count and the ticks stay as they are.
+        // In every mode, and unguarded: in mode 1 a report of this write back
+        // on OUTPUT is a pass like any other. The count and ticks stay as they are.
         const std::string text = getPin(kDefText)->getValueText();
         getPin(kOutput)->setValueText(text);
         break;

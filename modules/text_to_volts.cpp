@@ -37,13 +37,15 @@ void DSP_tq_DSPTeP2V::parseFields() noexcept {
     tq::parseValueFields(tq::textOrEmpty(m_text), kVoltsPerSampleUnit, m_values);
 }
 
-// [audio thread] 32 constant fills per block: the cost of filling memory.
+// [audio thread] 32 constant fills per block: the cost of filling memory. The
+// compiler turns the inner loop into 16-byte stores; unrolled, they keep pace
+// with memset.
 void DSP_tq_DSPTeP2V::processVolts(int32_t bufferOffset, int32_t sampleFrames) noexcept {
-    if (sampleFrames > 0) {
-        for (int32_t k = 0; k < tq::kValueCount; ++k) {
-            const float value = m_values[k];
-            std::fill_n(m_volts[k] + bufferOffset, sampleFrames, value);
-        }
+    for (int32_t k = 0; k < tq::kValueCount; ++k) {
+        float* const out = m_volts[k] + bufferOffset;
+        const float value = m_values[k];
+#pragma GCC unroll 8
+        for (int32_t i = 0; i < sampleFrames; ++i) out[i] = value;
     }
     m_samplesLeft = blockSize();
     setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVoltsCountdown>());

@@ -2,6 +2,8 @@
 // status change, one one-shot report, then one block awake before sleeping.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/dsp_instance.h"
 #include "tests/pack.h"
 
@@ -52,6 +54,11 @@ struct ScaleCase {
     int changedPin;
     int32_t status;
 };
+
+void PrintTo(const ScaleCase& c, std::ostream* out) {
+    *out << "INPUT " << c.input << " MULTIPLY " << c.multiply << " ADD " << c.add << ", status " << c.status
+         << " on pin " << c.changedPin;
+}
 
 class FloatScalerCases : public FloatScaler, public ::testing::WithParamInterface<ScaleCase> {};
 
@@ -104,6 +111,11 @@ struct CountdownCase {
     std::vector<uint32_t> calls;  // frames of successive process calls after a change
     size_t sleepsOnCall;          // 1-based
 };
+
+void PrintTo(const CountdownCase& c, std::ostream* out) {
+    *out << "block size " << c.blockSize << ", calls of";
+    for (uint32_t frames : c.calls) *out << " " << frames;
+}
 
 class FloatScalerCountdown : public FloatScaler, public ::testing::WithParamInterface<CountdownCase> {};
 

@@ -250,6 +250,6 @@ TEST_P(FloatsText, TypedTextAndTheReportsOfTheFloatWritesItCauses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Echo, FloatsText, TQ_ALL_ECHO_MODES);
+INSTANTIATE_TEST_SUITE_P(Echo, FloatsText, ::testing::ValuesIn(kEchoModes), echoParamName);
 
 }  // namespace

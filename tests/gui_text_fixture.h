@@ -30,12 +30,10 @@ inline const char* echoName(EchoMode mode) {
     return "?";
 }
 
+// Test name suffix: INSTANTIATE_TEST_SUITE_P(Echo, Suite, ValuesIn(kEchoModes), echoParamName).
 inline std::string echoParamName(const ::testing::TestParamInfo<EchoMode>& info) { return echoName(info.param); }
 
-#define TQ_ALL_ECHO_MODES                                                                     \
-    ::testing::Values(::gui_text::EchoMode::None, ::gui_text::EchoMode::Immediate,            \
-                      ::gui_text::EchoMode::Deferred),                                        \
-        ::gui_text::echoParamName
+inline constexpr EchoMode kEchoModes[] = {EchoMode::None, EchoMode::Immediate, EchoMode::Deferred};
 
 // A started GUI half (GM_INITIALISE with index 1) under the echo mode of the
 // test's parameter; the start-up requests are cleared from the log.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
@@ -56,6 +57,13 @@ TEST_P(GuiWetDry, WritesThePercentagesInOrder) {
     EXPECT_TRUE(gui.errors().empty());
 }
 
+void PrintTo(const WetDryCase& c, std::ostream* out) { *out << "INPUT " << c.input; }
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<WetDryCase, EchoMode>>& info) {
+    static const char* const echo[] = {"echo_none", "echo_immediate", "echo_deferred"};
+    return "case" + std::to_string(info.index / 3) + "_" + echo[static_cast<int>(std::get<1>(info.param))];
+}
+
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P(Inputs, GuiWetDry, ::testing::Combine(::testing::Values(
@@ -67,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, GuiWetDry, ::testing::Combine(::testing::Values
     WetDryCase{-0.0f, {{kDry, 100.0f}, {kWet, 100.0f}}},
     WetDryCase{7.5f, {{kWet, 100.0f}, {kDry, -50.0f}}},
     WetDryCase{kNaN, {}}),
-    ::testing::Values(EchoMode::None, EchoMode::Immediate, EchoMode::Deferred)));
+    ::testing::Values(EchoMode::None, EchoMode::Immediate, EchoMode::Deferred)),
+    caseName);
 
 TEST(GuiWetDryHalves, ChangesOfDryOrWetWriteNothingAndTicksStayOff) {
     GuiInstance gui(pack(), moduleIndex("tq_GuiWetDry2"));

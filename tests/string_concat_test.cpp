@@ -106,6 +106,6 @@ TEST(StringConcatLifecycle, StartUpLeavesOutAsTheHostHoldsItAndTicksOff) {
     EXPECT_EQ(ticks.back().index, 0) << "ticks are switched off on close";
 }
 
-INSTANTIATE_TEST_SUITE_P(Echo, StringConcat, TQ_ALL_ECHO_MODES);
+INSTANTIATE_TEST_SUITE_P(Echo, StringConcat, ::testing::ValuesIn(kEchoModes), echoParamName);
 
 }  // namespace

@@ -249,6 +249,6 @@ TEST_P(TextPass, TimeoutWritesTheDefaultTextWholeHoweverLong) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Echo, TextPass, TQ_ALL_ECHO_MODES);
+INSTANTIATE_TEST_SUITE_P(Echo, TextPass, ::testing::ValuesIn(kEchoModes), echoParamName);
 
 }  // namespace

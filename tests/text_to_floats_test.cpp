@@ -12,11 +12,11 @@ namespace {
 
 using namespace value_text;
 
-constexpr uint32_t kModuleIndex = 4;  // tq_DSPTeP2Fl in the catalogue
+constexpr const char* kModule = "tq_DSPTeP2Fl";
 
 class TextToFloats : public ModuleTest {
 protected:
-    TextToFloats() : ModuleTest(kModuleIndex) {}
+    TextToFloats() : ModuleTest(kModule) {}
 
     void SetUp() override {
         dsp.setClock(5000);
@@ -68,7 +68,8 @@ struct ParseCase {
 };
 
 std::string describe(const std::string& text) {
-    return text.size() <= 40 ? "\"" + text + "\"" : std::to_string(text.size()) + "-byte text \"" + text.substr(0, 40) + "...\"";
+    if (text.size() <= 40) return "\"" + text + "\"";
+    return std::to_string(text.size()) + "-byte text \"" + text.substr(0, 40) + "...\"";
 }
 
 TEST_F(TextToFloats, ParsesEachCommaTerminatedFieldIntoItsOutput) {
@@ -140,15 +141,14 @@ TEST_F(TextToFloats, NullTextReadsAsEmpty) {
 }
 
 TEST_F(TextToFloats, NoDspCallAllocates) {
-    if (!dsp.heapCountingAvailable()) GTEST_SKIP() << "heap calls cannot be counted in this build";
     const std::string texts[] = {everyField("123.456e-7"), "", "7", "1,,3,", std::string(1 << 20, ' ') + "1e400,",
                                  everyField(std::string(5000, '9')), std::string(100000, ',')};
     for (const std::string& text : texts) changeText(text);
     dsp.process(4096);
     dsp.setBlockSize(64);
-    EXPECT_EQ(dsp.runtimeHeap(), tqhost::HeapCounts{}) << dsp.runtimeHeap().allocations << " allocations";
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
 }
 
-TEST(TextToFloatsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModuleIndex); }
+TEST(TextToFloatsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModule); }
 
 }  // namespace

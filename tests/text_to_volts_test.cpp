@@ -14,13 +14,13 @@ namespace {
 using namespace value_text;
 using tqhost::LogEntry;
 
-constexpr uint32_t kModuleIndex = 7;  // tq_DSPTeP2V in the catalogue
+constexpr const char* kModule = "tq_DSPTeP2V";
 constexpr int32_t kBlock = 64;
 constexpr float kUntouched = -7.0f;  // written into the host's buffers before a call
 
 class TextToVolts : public ModuleTest {
 protected:
-    TextToVolts() : ModuleTest(kModuleIndex) {}
+    TextToVolts() : ModuleTest(kModule) {}
 
     void SetUp() override {
         dsp.setBlockSize(kBlock);
@@ -202,7 +202,6 @@ TEST_F(TextToVolts, NullTextReadsAsEmpty) {
 }
 
 TEST_F(TextToVolts, NoDspCallAllocates) {
-    if (!dsp.heapCountingAvailable()) GTEST_SKIP() << "heap calls cannot be counted in this build";
     const std::string texts[] = {everyField("-123.456e-7"), "", "7", "5,,1", std::string(1 << 20, ' ') + "1e400,",
                                  std::string(100000, ',')};
     for (const std::string& text : texts) {
@@ -211,9 +210,9 @@ TEST_F(TextToVolts, NoDspCallAllocates) {
         dsp.process(kBlock / 2);
         dsp.process(kBlock);
     }
-    EXPECT_EQ(dsp.runtimeHeap(), tqhost::HeapCounts{}) << dsp.runtimeHeap().allocations << " allocations";
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
 }
 
-TEST(TextToVoltsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModuleIndex); }
+TEST(TextToVoltsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModule); }
 
 }  // namespace

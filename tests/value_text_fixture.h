@@ -1,5 +1,5 @@
 // Drives the DSP half of a text-to-values module (tq_DSPTeP2Fl, tq_DSPTeP2V)
-// through our host, loaded from the built pack next to the test executable.
+// through our host.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,18 +11,12 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/platform.h"
+#include "tests/pack.h"
 
 namespace value_text {
 
 constexpr int kInput = 0;  // pin "INPUT"; outputs are pins 1 .. 32
 constexpr int kOutputs = 32;
-
-inline const tqhost::Library& pack() {
-    static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);
-    return library;
-}
 
 // `field` followed by a comma, 32 times: a text that sets every output.
 inline std::string everyField(std::string_view field) {
@@ -55,7 +49,7 @@ inline void expectAllOutputs(const std::vector<tqhost::LogEntry>& statuses, int3
 
 class ModuleTest : public ::testing::Test {
 protected:
-    explicit ModuleTest(uint32_t moduleIndex) : dsp(pack(), moduleIndex) {}
+    explicit ModuleTest(const char* moduleId) : dsp(pack(), moduleIndex(moduleId)) {}
 
     // INPUT takes `text` and the host reports the change at the current clock.
     void changeText(std::string_view text) {
@@ -75,8 +69,8 @@ protected:
 };
 
 // The GUI half of both modules does nothing but keep the host's ticks off.
-inline void expectPassiveGuiHalf(uint32_t moduleIndex) {
-    tqhost::GuiInstance gui(pack(), moduleIndex);
+inline void expectPassiveGuiHalf(const char* moduleId) {
+    tqhost::GuiInstance gui(pack(), moduleIndex(moduleId));
     gui.initialise(1);
     EXPECT_FALSE(gui.ticksEnabled());
     ASSERT_EQ(gui.log().requests(GH_SET_TICKS).size(), 1u);

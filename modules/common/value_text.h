@@ -41,11 +41,10 @@ struct NumberedPinNames {
     constexpr explicit NumberedPinNames(const char (&prefix)[PrefixSize]) {
         for (int32_t k = 1; k <= kValueCount; ++k) {
             char* name = names[k - 1];
-            std::size_t length = 0;
-            while (length + 1 < PrefixSize) name[length] = prefix[length], ++length;
-            name[length++] = ' ';
-            if (k >= 10) name[length++] = char('0' + k / 10);
-            name[length] = char('0' + k % 10);
+            for (std::size_t i = 0; i + 1 < PrefixSize; ++i) *name++ = prefix[i];
+            *name++ = ' ';
+            if (k >= 10) *name++ = char('0' + k / 10);
+            *name = char('0' + k % 10);
         }
     }
     constexpr const char* operator[](int32_t k) const { return names[k - 1]; }  // k = 1 .. 32

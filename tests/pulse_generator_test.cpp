@@ -1,0 +1,242 @@
+// tq_Choke3 through our host: the on/off cycle driven by the module's own
+// scheduled calls, its truncated sample counts, and the mended periods.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <vector>
+
+#include "host/dsp_instance.h"
+#include "modules/pulse_generator.h"
+#include "tests/pack.h"
+
+namespace {
+
+using tqhost::DspInstance;
+using tqhost::LogEntry;
+
+enum Pin { kFloat = 0, kOnPeriod = 1, kOffPeriod = 2 };
+
+constexpr uint32_t kStart = 1000;  // the clock of DM_OPEN
+
+// One switch as the host saw it: the clock of its report and the value then.
+struct Switch {
+    uint32_t clock;
+    float value;
+    bool operator==(const Switch&) const = default;
+};
+
+void PrintTo(const Switch& s, std::ostream* out) { *out << (s.value != 0 ? "on" : "off") << "@" << s.clock; }
+
+class PulseGenerator : public ::testing::Test {
+protected:
+    PulseGenerator() : dsp(pack(), moduleIndex("tq_Choke3")) {}
+
+    void open(double onPeriod, double offPeriod, uint32_t clock = kStart) {
+        dsp.setValue(kOnPeriod, onPeriod);
+        dsp.setValue(kOffPeriod, offPeriod);
+        dsp.setClock(clock);
+        dsp.open();
+        note();
+    }
+    // Runs the clock on to `clock` (events due at it delivered), noting each switch.
+    void runTo(uint32_t clock) {
+        while (dsp.clock() < clock) dsp.process(std::min(clock - dsp.clock(), 1u << 20));
+        dsp.process(0);
+        note();
+    }
+    // Takes in the HM_PIN_STATUS and HM_SLEEP requests since the last look.
+    void note() {
+        for (const LogEntry& e : dsp.log().entries()) {
+            if (e.kind == LogEntry::Kind::Request && e.opcode == HM_PIN_STATUS) {
+                EXPECT_EQ(e.index, kFloat);
+                EXPECT_EQ(e.value, PS_ONE_SHOT);
+                m_reportClocks.push_back(static_cast<uint32_t>(e.ptr));
+            }
+        }
+        sleepsAtSwitches += dsp.log().requests(HM_SLEEP).size();
+        dsp.log().clear();
+    }
+    // The switches so far: the open switches on, then each report toggles.
+    std::vector<Switch> switches() const {
+        std::vector<Switch> result;
+        for (size_t i = 0; i < m_reportClocks.size(); ++i) result.push_back({m_reportClocks[i], i % 2 == 0 ? 10.0f : 0.0f});
+        return result;
+    }
+
+    DspInstance dsp;
+    size_t sleepsAtSwitches = 0;
+
+private:
+    std::vector<uint32_t> m_reportClocks;
+};
+
+TEST_F(PulseGenerator, PinTableMatchesTheModule) {
+    struct Row { const char* name; int32_t direction; const char* defaultValue; };
+    const Row rows[] = {{"Float", DR_OUT, nullptr}, {"On Period (S)", DR_IN, "5"}, {"Off Period (S)", DR_IN, "1"}};
+    ASSERT_EQ(dsp.pins().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const tqhost::PinInfo& pin = dsp.pin(i);
+        EXPECT_EQ(pin.name, rows[i].name);
+        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
+        EXPECT_EQ(pin.datatype, DT_REAL) << pin.name;
+        EXPECT_EQ(pin.flags, 0) << pin.name;
+        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
+        if (rows[i].defaultValue) {
+            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
+        }
+        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
+        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
+    }
+    SEPinProperties props{};
+    EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, 3, 0, &props), 0);
+}
+
+// Defaults at 44100 Hz: on for 220500 samples, off for 44100, on again.
+TEST_F(PulseGenerator, DefaultCycleAt44100) {
+    dsp.open();
+    EXPECT_EQ(dsp.value(kFloat), 10.0);
+    EXPECT_TRUE(dsp.sleeping());
+    EXPECT_EQ(dsp.pendingEvents(), 1u);
+
+    dsp.process(220499);
+    EXPECT_EQ(dsp.value(kFloat), 10.0);
+    dsp.process(1);
+    dsp.process(0);  // the switch due at 220500
+    EXPECT_EQ(dsp.value(kFloat), 0.0);
+    dsp.process(44100);
+    dsp.process(0);
+    EXPECT_EQ(dsp.value(kFloat), 10.0);
+    EXPECT_EQ(dsp.clock(), 264600u);
+    EXPECT_TRUE(dsp.sleeping());
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+TEST_F(PulseGenerator, EverySwitchReportsOneOneShotAndSleepsOnce) {
+    open(0.5, 0.25);
+    runTo(kStart + 5 * 22050 + 10);
+    const std::vector<Switch> expected = {{kStart, 10}, {kStart + 22050, 0}, {kStart + 33075, 10},
+                                          {kStart + 55125, 0}, {kStart + 66150, 10}, {kStart + 88200, 0},
+                                          {kStart + 99225, 10}};
+    EXPECT_EQ(switches(), expected);
+    EXPECT_EQ(sleepsAtSwitches, expected.size());
+    EXPECT_EQ(dsp.log().select(LogEntry::Kind::Process).size(), 0u);  // never woken for audio
+}
+
+// Sample counts are the exact product truncated toward zero.
+struct CountCase {
+    float period, rate;
+    int32_t samples;
+};
+
+class PhaseSamples : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(PhaseSamples, TruncatesTheExactProduct) {
+    const CountCase& c = GetParam();
+    EXPECT_EQ(phaseSamples(c.period, c.rate), c.samples) << c.period << " s at " << c.rate << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PhaseSamples, ::testing::Values(
+    CountCase{1.5f, 48000.0f, 72000},
+    CountCase{0.1f, 44100.0f, 4410},       // 4410.0000657...
+    CountCase{0.00001f, 44100.0f, 0},      // 0.441...
+    CountCase{5.0f, 44100.0f, 220500},
+    CountCase{-1.0f, 44100.0f, 0},         // mended: negative
+    CountCase{std::numeric_limits<float>::quiet_NaN(), 44100.0f, 0},  // mended: NaN
+    CountCase{1e9f, 44100.0f, 2147483647},  // mended: beyond int32
+    CountCase{std::numeric_limits<float>::infinity(), 44100.0f, 2147483647},
+    CountCase{48695.0f, 44100.0f, 2147449500},  // still inside the range
+    CountCase{5.0f, -44100.0f, 0}));
+
+// A new "On Period (S)" during an on phase leaves that phase's end alone and
+// applies from the next on phase; a new sample rate from the next switch.
+TEST_F(PulseGenerator, ChangesApplyFromTheNextScheduledSwitch) {
+    open(1.0, 0.5);
+    runTo(kStart + 10000);
+    dsp.setValue(kOnPeriod, 0.1);
+    dsp.sendStatus(kOnPeriod, PS_ONE_SHOT);  // reacted to by nothing
+    runTo(kStart + 44100 + 100);              // off since 44100
+    dsp.setSampleRate(48000.0f);              // the running off phase keeps its 22050
+    runTo(kStart + 44100 + 22050 + 4800 + 24000 + 4800 + 1);
+    const std::vector<Switch> expected = {{kStart, 10},
+                                          {kStart + 44100, 0},
+                                          {kStart + 66150, 10},   // off: 0.5 s at 44100
+                                          {kStart + 70950, 0},    // on: 0.1 s at 48000
+                                          {kStart + 94950, 10},   // off: 0.5 s at 48000
+                                          {kStart + 99750, 0}};
+    EXPECT_EQ(switches(), expected);
+}
+
+TEST_F(PulseGenerator, AZeroLengthPhaseSwitchesAtTheSameClock) {
+    open(0.00001, 0.001);  // on: 0 samples; off: 44 samples
+    runTo(kStart + 100);
+    const std::vector<Switch> expected = {{kStart, 10}, {kStart, 0}, {kStart + 44, 10}, {kStart + 44, 0},
+                                          {kStart + 88, 10}, {kStart + 88, 0}};
+    EXPECT_EQ(switches(), expected);
+}
+
+// Mended: with both periods empty the second of two empty phases lasts one
+// sample, so the clock moves on and the host is not held at one clock.
+TEST_F(PulseGenerator, TwoEmptyPhasesInARowBecomeZeroThenOne) {
+    open(0.0, -3.0);
+    runTo(kStart + 3);
+    const std::vector<Switch> expected = {{kStart, 10}, {kStart, 0}, {kStart + 1, 10}, {kStart + 1, 0},
+                                          {kStart + 2, 10}, {kStart + 2, 0}, {kStart + 3, 10}, {kStart + 3, 0}};
+    EXPECT_EQ(switches(), expected);
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+// Mended: an overlong period is the longest phase a signed 32-bit count allows.
+TEST_F(PulseGenerator, AnOverlongPeriodIsClampedToTheLongestCount) {
+    open(1.0, 1e9);
+    const uint32_t off = kStart + 44100;
+    runTo(off);
+    EXPECT_EQ(dsp.value(kFloat), 0.0);
+    runTo(off + 2147483646u);
+    EXPECT_EQ(dsp.value(kFloat), 0.0);
+    runTo(off + 2147483647u);
+    EXPECT_EQ(dsp.value(kFloat), 10.0);
+    EXPECT_EQ(switches().size(), 3u);
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+// Mended: near the end of the 32-bit clock a time stamp stops at the last
+// clock instead of wrapping into the past; the cycle ends there.
+TEST_F(PulseGenerator, TimeStampsNeverPrecedeTheClock) {
+    const uint32_t last = std::numeric_limits<uint32_t>::max();
+    open(5.0, 1.0, last - 100);
+    runTo(last);
+    dsp.process(1000);  // on past the wrap of the host's clock
+    note();
+    const std::vector<Switch> expected = {{last - 100, 10}, {last, 0}, {last, 10}};
+    EXPECT_EQ(switches(), expected);
+    EXPECT_EQ(dsp.pendingEvents(), 0u);
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+TEST_F(PulseGenerator, AsleepWheneverTheHostCallsProcess) {
+    open(0.01, 0.01);
+    dsp.setValue(kOnPeriod, 0.01);
+    dsp.sendStatus(kOnPeriod, PS_ONE_SHOT);  // wakes it: the next process call sleeps again
+    dsp.process(64);
+    const std::vector<LogEntry> calls = dsp.log().select(LogEntry::Kind::Process);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(dsp.sleeping());
+}
+
+TEST_F(PulseGenerator, NoDspCallAllocates) {
+    dsp.setBlockSize(128);
+    open(0.001, 0.002);
+    for (int round = 0; round < 20; ++round) {
+        dsp.setValue(kOffPeriod, 0.0005 * round);
+        dsp.sendStatus(kOffPeriod, PS_ONE_SHOT);
+        dsp.setSampleRate(round % 2 == 0 ? 48000.0f : 44100.0f);
+        dsp.process(1000);
+    }
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
+    EXPECT_TRUE(dsp.errors().empty());
+}
+
+}  // namespace
