@@ -119,13 +119,7 @@ int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
     if (opcode == DM_OPEN) std::fill(std::begin(m_heap), std::end(m_heap), HeapCounts{});
 
     const DspCall kind = opcode == DM_OPEN || opcode == DM_CLOSE ? DspCall::Lifecycle : DspCall::Dispatch;
-    LogEntry entry;
-    entry.kind = LogEntry::Kind::Call;
-    entry.opcode = opcode;
-    entry.index = index;
-    entry.value = value;
-    entry.ptr = reinterpret_cast<uintptr_t>(ptr);
-    entry.floatValue = floatValue;
+    LogEntry entry = LogEntry::of(LogEntry::Kind::Call, opcode, index, value, ptr, floatValue);
     m_reading = m_clock;
     int32_t result = 0;
     callModule(kind, entry, [&](size_t position) {
@@ -262,13 +256,7 @@ HostResult TQ_CDECL DspInstance::hostCallback(void* record, int32_t opcode, int3
 }
 
 HostResult DspInstance::onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
-    LogEntry entry;
-    entry.kind = LogEntry::Kind::Request;
-    entry.opcode = opcode;
-    entry.index = index;
-    entry.value = value;
-    entry.ptr = reinterpret_cast<uintptr_t>(ptr);
-    entry.floatValue = floatValue;
+    LogEntry entry = LogEntry::of(LogEntry::Kind::Request, opcode, index, value, ptr, floatValue);
     entry.clock = static_cast<uint32_t>(m_reading);
     if (opcode == HM_QUEUE_EVENT && ptr != nullptr) entry.event = *static_cast<const ModuleEvent*>(ptr);
     HostResult result = 0;

@@ -70,13 +70,7 @@ const PinInfo& GuiInstance::pin(int index) const {
 // ---- calls into the module ----
 
 int32_t GuiInstance::callModule(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
-    LogEntry entry;
-    entry.kind = LogEntry::Kind::Call;
-    entry.opcode = opcode;
-    entry.index = index;
-    entry.value = value;
-    entry.ptr = reinterpret_cast<uintptr_t>(ptr);
-    entry.floatValue = floatValue;
+    LogEntry entry = LogEntry::of(LogEntry::Kind::Call, opcode, index, value, ptr, floatValue);
     entry.depth = m_depth;
     const size_t position = m_log.add(entry);
     ++m_depth;
@@ -154,13 +148,7 @@ HostResult TQ_CDECL GuiInstance::hostCallback(void* record, int32_t opcode, int3
 }
 
 HostResult GuiInstance::onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
-    LogEntry entry;
-    entry.kind = LogEntry::Kind::Request;
-    entry.opcode = opcode;
-    entry.index = index;
-    entry.value = value;
-    entry.ptr = reinterpret_cast<uintptr_t>(ptr);
-    entry.floatValue = floatValue;
+    LogEntry entry = LogEntry::of(LogEntry::Kind::Request, opcode, index, value, ptr, floatValue);
     entry.depth = m_depth;
     const size_t position = m_log.add(entry);
     Answer answer;

@@ -33,6 +33,18 @@ struct LogEntry {
     int depth = 0;        // nesting of host-to-module calls (GUI echo) at the time
     ModuleEvent event{};  // Event, and HM_QUEUE_EVENT requests
     HeapCounts heap{};    // heap calls the module made inside this call (DSP calls)
+
+    // An entry with the five arguments every call and request carries.
+    static LogEntry of(Kind kind, int32_t opcode, int32_t index, int32_t value, const void* ptr, float floatValue) {
+        LogEntry entry;
+        entry.kind = kind;
+        entry.opcode = opcode;
+        entry.index = index;
+        entry.value = value;
+        entry.ptr = reinterpret_cast<uintptr_t>(ptr);
+        entry.floatValue = floatValue;
+        return entry;
+    }
 };
 
 // The protocol name of an opcode of that half and kind ("DM_OPEN", "HM_SLEEP",

@@ -38,7 +38,9 @@ TEST_F(FloatScaler, PinTableMatchesTheModule) {
         EXPECT_EQ(pin.datatype, DT_REAL) << pin.name;
         EXPECT_EQ(pin.flags, 0) << pin.name;
         EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
-        if (rows[i].defaultValue) EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
+        if (rows[i].defaultValue != nullptr) {
+            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
+        }
         EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
         EXPECT_EQ(pin.dspIndex, i);
         EXPECT_NE(pin.variableAddress, nullptr) << pin.name;

@@ -9,17 +9,11 @@
 #include <string>
 
 #include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/platform.h"
+#include "tests/pack.h"
 
 namespace gui_text {
 
 using tqhost::EchoMode;
-
-inline const tqhost::Library& pack() {
-    static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);
-    return library;
-}
 
 inline const char* echoName(EchoMode mode) {
     switch (mode) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using gui_text::pack;
+
 
 constexpr uint32_t kFloatsToTextIndex = 8;  // tq_GUIFl2TeP
 constexpr uint32_t kTextToFloatsIndex = 4;  // tq_DSPTeP2Fl
