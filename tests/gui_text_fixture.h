@@ -15,14 +15,7 @@ namespace gui_text {
 
 using tqhost::EchoMode;
 
-inline const char* echoName(EchoMode mode) {
-    switch (mode) {
-        case EchoMode::None: return "NoEcho";
-        case EchoMode::Immediate: return "ImmediateEcho";
-        case EchoMode::Deferred: return "DeferredEcho";
-    }
-    return "?";
-}
+using tqhost::echoName;
 
 // Test name suffix: INSTANTIATE_TEST_SUITE_P(Echo, Suite, ValuesIn(kEchoModes), echoParamName).
 inline std::string echoParamName(const ::testing::TestParamInfo<EchoMode>& info) { return echoName(info.param); }

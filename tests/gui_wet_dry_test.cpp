@@ -60,8 +60,7 @@ TEST_P(GuiWetDry, WritesThePercentagesInOrder) {
 void PrintTo(const WetDryCase& c, std::ostream* out) { *out << "INPUT " << c.input; }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<WetDryCase, EchoMode>>& info) {
-    static const char* const echo[] = {"echo_none", "echo_immediate", "echo_deferred"};
-    return "case" + std::to_string(info.index / 3) + "_" + echo[static_cast<int>(std::get<1>(info.param))];
+    return "case" + std::to_string(info.index / 3) + "_" + tqhost::echoName(std::get<1>(info.param));
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "host/dsp_instance.h"
+#include "host/gui_instance.h"
 #include "host/library.h"
 #include "host/platform.h"
 
@@ -29,3 +31,18 @@ inline ::testing::AssertionResult allocatesNothingAtRuntime(const tqhost::DspIns
     return ::testing::AssertionFailure() << heap.allocations << " heap allocations during DSP calls";
 #endif
 }
+
+namespace tqhost {
+
+inline const char* echoName(EchoMode mode) {
+    switch (mode) {
+    case EchoMode::None: return "NoEcho";
+    case EchoMode::Immediate: return "ImmediateEcho";
+    case EchoMode::Deferred: return "DeferredEcho";
+    }
+    return "?";
+}
+
+inline void PrintTo(EchoMode mode, std::ostream* out) { *out << echoName(mode); }
+
+}  // namespace tqhost
