@@ -4,6 +4,7 @@
 // the same buffers in the same iterations (counter "ratio" = fill / memset).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>

@@ -11,8 +11,8 @@
 // event, writes list pins only with their list's numbers and never grows the
 // block size past the host's first audio buffers. So every fault the host
 // reports (DspInstance::errors(), GuiInstance::errors()), every step it
-// refuses and every sanitizer report is the module's; the first one aborts
-// with the steps that led to it.
+// refuses and every sanitizer report points at a module (or at a breach of
+// that contract here); the first one aborts with the steps that led to it.
 //
 // The pack is tq_kWEAVE_fuzz.sem next to this program: the pack's sources
 // built once more with libFuzzer's coverage. Rows of the catalogue that make
@@ -23,12 +23,14 @@
 // prints each step as it is taken.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <limits>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,8 @@ constexpr float kSampleRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f, 22050
 // addresses a module may keep.
 constexpr int32_t kBlockSizes[] = {1, 2, 3, 16, 64, 100, 256, 1024, 2048, 4096};
 constexpr uint32_t kFrames[] = {0, 1, 2, 3, 7, 16, 63, 64, 65, 100, 255, 1000, 1023, 1024, 1025, 2048, 4096, 10000};
-constexpr double kReals[] = {0.0,  1.0,   -1.0,   0.5,    2.0,      10.0,      -10.0,    100.0,
-                             1e-7, 1e6,   3.4e38, -3.4e38, 1.4e-45, -0.0,      HUGE_VAL, -HUGE_VAL,
-                             NAN};
+constexpr double kReals[] = {0.0, 1.0,    -1.0,    0.5,     2.0,  10.0,     -10.0,     100.0, 1e-7,
+                             1e6, 3.4e38, -3.4e38, 1.4e-45, -0.0, HUGE_VAL, -HUGE_VAL, NAN};
 constexpr int32_t kIntegers[] = {0, 1, -1, 2, 3, 5, 10, 16, 32, 33, 100, 1000, 60000,
                                  std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
 const char* const kTexts[] = {"",
@@ -148,7 +149,10 @@ double realNumber(FuzzedDataProvider& in) {
 double numberFor(const PinInfo& pin, FuzzedDataProvider& in) {
     switch (pin.datatype) {
         case DT_BOOLEAN: return in.ConsumeBool() ? 1.0 : 0.0;
-        case DT_LIST: return pickFrom(in, listNumbers(pin));
+        case DT_LIST: {
+            const std::vector<int32_t> numbers = listNumbers(pin);
+            return pickFrom(in, numbers);
+        }
         case DT_INTEGER: return in.ConsumeBool() ? in.PickValueInArray(kIntegers) : in.ConsumeIntegral<int32_t>();
         default: return realNumber(in);
     }

@@ -31,7 +31,9 @@ void DSP_tq_DSPFloatScaler::onPinStatusChange(SEPin*) noexcept {
     getPin(kOutputPin)->transmitStatus(SampleClock(), PS_ONE_SHOT);
 }
 
+// [audio thread] A host that goes on calling after the sleep request leaves
+// the counter where it is rather than running it down past the int range.
 void DSP_tq_DSPFloatScaler::processCountdown(int32_t, int32_t sampleFrames) noexcept {
-    m_samplesLeft -= sampleFrames;
+    if (m_samplesLeft > 0) m_samplesLeft -= sampleFrames;
     if (m_samplesLeft <= 0) requestSleep();
 }

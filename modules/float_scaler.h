@@ -19,7 +19,7 @@ private:
     float m_multiply;
     float m_add;
     float m_output;
-    int32_t m_samplesLeft = 0;  // the host's buffers start the countdown at zero
+    int32_t m_samplesLeft = 0;  // samples left before sleeping; 0 at creation, so the first call sleeps
 };
 
 class GUI_tq_DSPFloatScaler final : public PassiveGuiHalf {

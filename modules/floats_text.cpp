@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "modules/common/number_text.h"
+#include "modules/common/self_update.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -69,12 +70,9 @@ void GUI_tq_GUIFl2TeP::floatsToText() {
 // repeats the one before it. Slots whose field the text lacks keep their
 // values; all 32 FLOAT pins are written.
 void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode) {
-    m_selfUpdate = 1;
+    const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
     const std::string text = getPin(kOutputPin)->getValueText();
-    if (text.empty() || (mode != kBoth && mode != kTextToFloats)) {
-        m_selfUpdate = 0;
-        return;
-    }
+    if (text.empty() || (mode != kBoth && mode != kTextToFloats)) return;
 
     // An empty field reads the same text as the last non-empty one, so its
     // value is kept rather than its text; before any field that is atof("").
@@ -90,5 +88,4 @@ void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode) {
     }
 
     for (int slot = 0; slot < kFloatCount; ++slot) getPin(kFirstFloat + slot)->setValueFloat(m_values[slot]);
-    m_selfUpdate = 0;
 }

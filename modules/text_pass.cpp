@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "modules/common/self_update.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -38,12 +39,11 @@ void GUI_tq_TextPass2::initialise(bool flag) {
 
 // Copies source to receiver and (re)starts the time-out count.
 void GUI_tq_TextPass2::passText(int32_t source, int32_t receiver) {
-    m_selfUpdate = 1;
+    const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
     const std::string text = getPin(source)->getValueText();
     getPin(receiver)->setValueText(text);
     m_tickCount = 0;
     enableTicks(true);
-    m_selfUpdate = 0;
 }
 
 void GUI_tq_TextPass2::onGuiPinValueChange(SeGuiPin* pin) {
@@ -79,9 +79,8 @@ bool GUI_tq_TextPass2::onTick() {
     const std::string text = getPin(kDefText)->getValueText();
     const int32_t mode = getPin(kMode)->getValueInt();
     if (mode == kLeftToRight || mode == kRightToLeft) {
-        m_selfUpdate = 1;
+        const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
         getPin(mode == kLeftToRight ? kOutput : kInput)->setValueText(text);
-        m_selfUpdate = 0;
     }
     enableTicks(false);
     return true;

@@ -71,15 +71,14 @@ protected:
 };
 
 TEST_F(DspFramework, FreshRecordReadsWordByWord) {
-    int cookie = 0;
     TestModule module(host, {});
     DspPlugRecord* record = module.record();
-    record->hostCookie = &cookie;  // any word; the module never reads it
     const std::vector<uint32_t> words = wordsOf(*record);
     ASSERT_EQ(words.size(), sizeof(DspPlugRecord) / 4);
     EXPECT_EQ(words[0], 0x5345507Bu);
     EXPECT_EQ(std::memcmp(record, "\x7B\x50\x45\x53", 4), 0);
     EXPECT_EQ(words[1], 1u);
+    EXPECT_EQ(words[2], wordOf(&host));  // the cookie given to the constructor
     EXPECT_EQ(words[3], wordOf(static_cast<SEModule_base*>(&module)));
     EXPECT_EQ(words[4], 0u);
     EXPECT_NE(words[5], 0u);
@@ -111,6 +110,7 @@ TEST_F(DspFramework, AutoRepeatBindsExtraPinsWithOwnStorage) {
     EXPECT_EQ(module.getPin(2)->variable(), &third);
     for (int32_t k : {3, 4}) {
         SEPin* pin = module.getPin(k);
+        EXPECT_EQ(pin->index(), k);
         EXPECT_EQ(pin->datatype(), DT_INTEGER) << "pin " << k;
         ASSERT_NE(pin->variable(), nullptr);
         EXPECT_EQ(*static_cast<int32_t*>(pin->variable()), 0) << "pin " << k;
@@ -201,6 +201,12 @@ TEST_F(DspFramework, SetProcessFunctionTellsHostOnlyOfRealChanges) {
     module.record()->processEntry(module.record()->owner, 16, 48);
     ASSERT_EQ(module.m_processed.size(), 1u);
     EXPECT_EQ(module.m_processed[0], (std::pair<int32_t, int32_t>{16, 48}));
+
+    // A different adjustment is a different function; two null code words are one.
+    module.setProcessFunction({counting.code, 4});
+    module.setProcessFunction({0, 0});
+    module.setProcessFunction({0, 4});
+    EXPECT_EQ(host.requestsWith(HM_PROCESS_FUNCTION_CHANGED).size(), 3u);
 }
 
 TEST_F(DspFramework, ProcessRecordInfoIsSharedAndNamesTheLastRequester) {

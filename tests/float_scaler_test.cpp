@@ -5,7 +5,10 @@
 #include <string>
 
 #include "host/dsp_instance.h"
+#include "modules/float_scaler.h"
 #include "tests/pack.h"
+#include "tests/recording_callback.h"
+#include "tests/value_text_fixture.h"
 
 namespace {
 
@@ -139,6 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Blocks, FloatScalerCountdown, ::testing::Values(
     CountdownCase{64, {64, 64}, 1},
     CountdownCase{1024, {600, 600, 600}, 2},
     CountdownCase{100, {1, 98, 1, 5}, 3}));
+
+// A host that goes on calling a module that asked to sleep gets the request
+// again on every call, however many samples pass (here past the int range).
+TEST(FloatScalerSleep, KeepsAskingWhenTheHostKeepsCalling) {
+    RecordingHost host;
+    host.pinCount = 4;
+    DSP_tq_DSPFloatScaler dsp(&RecordingHost::dspCallback, &host);
+    dsp.record()->dispatchEntry(dsp.record(), DM_OPEN, 0, 0, nullptr, 0.0f);
+    for (int call = 1; call <= 4; ++call) {
+        dsp.record()->processEntry(dsp.record()->owner, 0, 1 << 30);
+        EXPECT_EQ(host.requestsWith(HM_SLEEP).size(), static_cast<size_t>(call)) << "after call " << call;
+    }
+}
+
+TEST(FloatScalerGui, KeepsTicksOffAndIgnoresPins) { value_text::expectPassiveGuiHalf("tq_DSPFloatScaler"); }
 
 TEST_F(FloatScaler, NoDspCallAllocates) {
     dsp.setSampleRate(48000.0f);

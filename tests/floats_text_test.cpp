@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/floats_text.h"
 #include "tests/gui_text_fixture.h"
 
 namespace {
@@ -248,6 +249,23 @@ TEST_P(FloatsText, TypedTextAndTheReportsOfTheFloatWritesItCauses) {
         EXPECT_EQ(gui.text(kOutput), "1,2,3");
         EXPECT_EQ(requests(GH_SET_PIN_TEXT), 0u);
     }
+}
+
+// The dispatch entry catches a failed allocation of the typed text; the guard
+// textToFloats had set must come down with it, or no FLOAT change would ever
+// write the text again.
+TEST(FloatsTextFailure, ATextThatFailsToAllocateLeavesFloatChangesWritingTheText) {
+    FailingTextHost host(kMode + 1);  // Mode 0, every FLOAT at 0.0
+    GuiPlugRecord* gui = host.make<GUI_tq_GUIFl2TeP>();
+    host.dispatch(gui, GM_INITIALISE, 1);
+    host.texts[kOutput] = "1,2,3";
+    host.textReadsToFail = 1;
+    EXPECT_EQ(host.dispatch(gui, GM_PIN_VALUE_CHANGED, kOutput), 0);
+    EXPECT_EQ(host.textWrites, 0);
+
+    host.dispatch(gui, GM_PIN_VALUE_CHANGED, 1);
+    EXPECT_EQ(host.texts[kOutput], moduleText({}));
+    host.dispatch(gui, GM_CLOSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, FloatsText, ::testing::ValuesIn(kEchoModes), echoParamName);

@@ -109,7 +109,7 @@ TEST_F(GuiFramework, TextsAreCopiedAndNullReadsEmpty) {
     gui.getPin(4)->setValueText("out");
     EXPECT_EQ(host.requests.back().opcode, GH_SET_PIN_TEXT);
     EXPECT_EQ(host.requests.back().index, 4);
-    EXPECT_STREQ(static_cast<const char*>(host.requests.back().ptr), "out");
+    EXPECT_EQ(host.textWritten, "out");  // the module's text lives only during the request
 }
 
 TEST_F(GuiFramework, WideTextAsksForTheCountThenTheCharacters) {

@@ -8,7 +8,9 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
+#include "modules/gui_wet_dry.h"
 #include "tests/pack.h"
+#include "tests/recording_callback.h"
 
 namespace {
 
@@ -76,6 +78,42 @@ INSTANTIATE_TEST_SUITE_P(Inputs, GuiWetDry, ::testing::Combine(::testing::Values
     WetDryCase{kNaN, {}}),
     ::testing::Values(EchoMode::None, EchoMode::Immediate, EchoMode::Deferred)),
     caseName);
+
+// The branch follows the first reading of INPUT and the percentage the second.
+// Our host cannot change INPUT between two reads of one handler, so a
+// recording callback answers the two reads with different values here.
+struct ReadingCase {
+    float first, second;
+    std::vector<Request> requests;  // opcode, index, floatValue in order
+};
+
+void PrintTo(const ReadingCase& c, std::ostream* out) { *out << "readings " << c.first << ", " << c.second; }
+
+class GuiWetDryReadings : public ::testing::TestWithParam<ReadingCase> {};
+
+TEST_P(GuiWetDryReadings, BranchOnFirstReadingPercentageFromSecond) {
+    const ReadingCase& c = GetParam();
+    RecordingHost host;
+    host.nextCells = {wordOf(c.first), wordOf(c.second)};
+    GUI_tq_GuiWetDry2 gui(&RecordingHost::guiCallback, &host);
+    gui.record()->dispatchEntry(gui.record(), GM_PIN_VALUE_CHANGED, kInput, 0, nullptr, 0.0f);
+
+    ASSERT_EQ(host.requests.size(), c.requests.size());
+    for (size_t i = 0; i < c.requests.size(); ++i) {
+        EXPECT_EQ(host.requests[i].opcode, c.requests[i].opcode) << "request " << i;
+        EXPECT_EQ(host.requests[i].index, c.requests[i].index) << "request " << i;
+        EXPECT_FLOAT_EQ(host.requests[i].floatValue, c.requests[i].floatValue) << "request " << i;
+    }
+}
+
+constexpr Request getInput{GH_GET_PIN_VALUE, kInput, 0, nullptr, 0.0f};
+constexpr Request setPin(int pin, float value) { return {GH_SET_PIN_VALUE, pin, 0, nullptr, value}; }
+
+INSTANTIATE_TEST_SUITE_P(Readings, GuiWetDryReadings, ::testing::Values(
+    ReadingCase{-1.0f, -2.5f, {getInput, setPin(kDry, 100.0f), getInput, setPin(kWet, 50.0f)}},
+    ReadingCase{1.0f, 2.5f, {getInput, setPin(kWet, 100.0f), getInput, setPin(kDry, 50.0f)}},
+    ReadingCase{-1.0f, 1.0f, {getInput, setPin(kDry, 100.0f), getInput, setPin(kWet, 120.0f)}},
+    ReadingCase{0.0f, 3.0f, {getInput, setPin(kDry, 100.0f), setPin(kWet, 100.0f)}}));
 
 TEST(GuiWetDryHalves, ChangesOfDryOrWetWriteNothingAndTicksStayOff) {
     GuiInstance gui(pack(), moduleIndex("tq_GuiWetDry2"));

@@ -61,10 +61,18 @@ print LENGTH
 clock
 )";
 
+// Sanitizer builds count no heap calls, so their host skips expect-allocations.
+#ifdef TQ_SANITIZE
+#define kEngineExpectations "8"
+#else
+#define kEngineExpectations "9"
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, HostScript,
     ::testing::Values(
-        ScriptCase{"engine", kEngineScenario, kExitOk, "\"LENGTH\" = 11\nclock 128\nt.run: 9 expectations, 0 failed", ""},
+        ScriptCase{"engine", kEngineScenario, kExitOk,
+                   "\"LENGTH\" = 11\nclock 128\nt.run: " kEngineExpectations " expectations, 0 failed", ""},
         ScriptCase{"panel_deferred",
                    "gui fx_Panel\necho deferred\ninitialise\nexpect INITIALISED 1\nset A 2.5\nexpect B 5\n"
                    "set TEXT \"a b\"\nexpect UPPER \"A B\"\nset \"TICKS LEFT\" 2\nexpect-ticking yes\ntick 5\n"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,23 @@ struct RecordingHost {
     uint32_t blockStartClock = 0;
     float* pinBuffer = nullptr;        // answer to HM_PIN_BUFFER
     int32_t cellValue = 0;             // what GH_GET_PIN_VALUE writes
+    std::deque<uint32_t> nextCells;    // answers to the next GH_GET_PIN_VALUE requests, before cellValue
     const char* pinText = nullptr;     // answer to GH_GET_PIN_TEXT
     std::u16string wideText;           // served by GH_GET_PIN_WIDE_TEXT
+    std::string textWritten;           // copy of the last GH_SET_PIN_TEXT text
 
     int32_t answer(const Request& r, bool gui) {
         requests.push_back(r);
         if (gui) {
             switch (r.opcode) {
-            case GH_GET_PIN_VALUE: std::memcpy(r.ptr, &cellValue, 4); return 0;
+            case GH_SET_PIN_TEXT: textWritten = static_cast<const char*>(r.ptr); return 0;
+            case GH_GET_PIN_VALUE:
+                if (!nextCells.empty()) {
+                    std::memcpy(&cellValue, &nextCells.front(), 4);
+                    nextCells.pop_front();
+                }
+                std::memcpy(r.ptr, &cellValue, 4);
+                return 0;
             case GH_GET_PIN_TEXT: return static_cast<int32_t>(reinterpret_cast<intptr_t>(pinText));
             case GH_GET_PIN_WIDE_TEXT:
                 if (r.ptr == nullptr) return static_cast<int32_t>(wideText.size() + 1);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "modules/text_pass.h"
 #include "tests/gui_text_fixture.h"
 
 namespace {
@@ -247,6 +248,23 @@ TEST_P(TextPass, TimeoutWritesTheDefaultTextWholeHoweverLong) {
             EXPECT_EQ(gui.text(d.receiver), defaultText) << length << " characters, MODE " << d.mode;
         }
     }
+}
+
+// The dispatch entry catches a failed allocation inside a pass; the guard the
+// pass had set must come down with it, or every later change would be ignored.
+TEST(TextPassFailure, APassWhoseTextFailsToAllocateLeavesLaterChangesHandled) {
+    FailingTextHost host(5);  // MODE 0, TIMEOUT 0
+    GuiPlugRecord* gui = host.make<GUI_tq_TextPass2>();
+    host.dispatch(gui, GM_INITIALISE, 1);
+    host.texts[kInput] = "first";
+    host.textReadsToFail = 1;
+    EXPECT_EQ(host.dispatch(gui, GM_PIN_VALUE_CHANGED, kInput), 0);
+    EXPECT_EQ(host.textWrites, 0);
+
+    host.texts[kInput] = "second";
+    host.dispatch(gui, GM_PIN_VALUE_CHANGED, kInput);
+    EXPECT_EQ(host.texts[kOutput], "second");
+    host.dispatch(gui, GM_CLOSE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, TextPass, ::testing::ValuesIn(kEchoModes), echoParamName);

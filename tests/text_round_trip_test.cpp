@@ -13,8 +13,6 @@
 
 namespace {
 
-
-
 constexpr uint32_t kFloatsToTextIndex = 8;  // tq_GUIFl2TeP
 constexpr uint32_t kTextToFloatsIndex = 4;  // tq_DSPTeP2Fl
 constexpr uint32_t kTextToVoltsIndex = 7;   // tq_DSPTeP2V
