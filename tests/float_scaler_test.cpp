@@ -8,7 +8,6 @@
 #include "modules/float_scaler.h"
 #include "tests/pack.h"
 #include "tests/recording_callback.h"
-#include "tests/value_text_fixture.h"
 
 namespace {
 
@@ -155,8 +154,6 @@ TEST(FloatScalerSleep, KeepsAskingWhenTheHostKeepsCalling) {
         EXPECT_EQ(host.requestsWith(HM_SLEEP).size(), static_cast<size_t>(call)) << "after call " << call;
     }
 }
-
-TEST(FloatScalerGui, KeepsTicksOffAndIgnoresPins) { value_text::expectPassiveGuiHalf("tq_DSPFloatScaler"); }
 
 TEST_F(FloatScaler, NoDspCallAllocates) {
     dsp.setSampleRate(48000.0f);

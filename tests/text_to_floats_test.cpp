@@ -149,6 +149,4 @@ TEST_F(TextToFloats, NoDspCallAllocates) {
     EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
 }
 
-TEST(TextToFloatsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModule); }
-
 }  // namespace

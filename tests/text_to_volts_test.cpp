@@ -213,6 +213,4 @@ TEST_F(TextToVolts, NoDspCallAllocates) {
     EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
 }
 
-TEST(TextToVoltsGui, KeepsTicksOffAndIgnoresPins) { expectPassiveGuiHalf(kModule); }
-
 }  // namespace

@@ -68,20 +68,4 @@ protected:
     tqhost::DspInstance dsp;
 };
 
-// The GUI half of both modules does nothing but keep the host's ticks off.
-inline void expectPassiveGuiHalf(const char* moduleId) {
-    tqhost::GuiInstance gui(pack(), moduleIndex(moduleId));
-    gui.initialise(1);
-    EXPECT_FALSE(gui.ticksEnabled());
-    ASSERT_EQ(gui.log().requests(GH_SET_TICKS).size(), 1u);
-    EXPECT_EQ(gui.log().requests(GH_SET_TICKS)[0].index, 0);
-    EXPECT_EQ(gui.dispatch(GM_TICK), 1);
-    EXPECT_EQ(gui.dispatch(GM_PIN_VALUE_CHANGED, 0), 0);
-    gui.close();
-    const auto ticks = gui.log().requests(GH_SET_TICKS);
-    ASSERT_EQ(ticks.size(), 2u);
-    EXPECT_EQ(ticks[1].index, 0);
-    EXPECT_EQ(gui.log().select(tqhost::LogEntry::Kind::Request).size(), 2u);  // nothing else was asked
-}
-
 }  // namespace value_text

@@ -1,0 +1,32 @@
+// The GUI halves of the modules whose work is all on the DSP side: ticks are
+// switched off at start-up and at close, a tick answers true, and pin changes
+// ask nothing of the host.
+#include <gtest/gtest.h>
+
+#include "tests/pack.h"
+
+namespace {
+
+class PassiveGuiHalves : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PassiveGuiHalves, KeepTicksOffAndIgnorePins) {
+    tqhost::GuiInstance gui(pack(), moduleIndex(GetParam()));
+    gui.initialise(1);
+    EXPECT_FALSE(gui.ticksEnabled());
+    EXPECT_EQ(gui.dispatch(GM_TICK), 1);
+    EXPECT_EQ(gui.dispatch(GM_PIN_VALUE_CHANGED, 0), 0);
+    gui.close();
+    const auto requests = gui.log().select(tqhost::LogEntry::Kind::Request);
+    ASSERT_EQ(requests.size(), 2u) << "only the two tick switches are asked for";
+    for (const tqhost::LogEntry& request : requests) {
+        EXPECT_EQ(request.opcode, GH_SET_TICKS);
+        EXPECT_EQ(request.index, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, PassiveGuiHalves,
+                         ::testing::Values("tq_DSPFloatScaler", "tq_4Shaping", "tq_Choke3", "tq_DSPTeP2Fl",
+                                           "tq_DSPTeP2V"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
