@@ -1,6 +1,6 @@
 #!/bin/sh
 # The main job: build the pack for Linux x86 and Windows x86, then let our host
-# show the catalogue and play an example scenario on each build.
+# show the catalogue and play every example scenario on each build.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -14,9 +14,9 @@ linux=build/linux-x86/bin
 windows=build/windows-x86/bin
 echo "== Linux x86: $linux/tq_kWEAVE.sem"
 "$linux/tqhost" list "$linux/tq_kWEAVE.sem"
-"$linux/tqhost" run "$linux/tq_kWEAVE.sem" examples/float_scaler.run
+for scenario in examples/*.run; do "$linux/tqhost" run "$linux/tq_kWEAVE.sem" "$scenario"; done
 
 echo "== Windows x86 under Wine: $windows/tq_kWEAVE.sem"
 export WINEDEBUG=-all
 wine "$windows/tqhost.exe" list "$windows/tq_kWEAVE.sem"
-wine "$windows/tqhost.exe" run "$windows/tq_kWEAVE.sem" examples/gui_wet_dry.run
+for scenario in examples/*.run; do wine "$windows/tqhost.exe" run "$windows/tq_kWEAVE.sem" "$scenario"; done
