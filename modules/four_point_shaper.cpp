@@ -71,6 +71,19 @@ struct SegmentTable {
     [[gnu::always_inline]] Picked pick(const Mask<V> (&in)[4]) const { return {*this, in}; }
 };
 
+// Each lane's entry (taken modulo 8) of `table`: one vpermps. clang has no
+// variable shuffle of GCC vectors, so its build (sanitizers, fuzzers) fetches
+// lane by lane, with the same results.
+[[gnu::always_inline]] inline Float8 permute(const Float8& table, const Mask<Float8>& entry) {
+#ifdef __clang__
+    Float8 lanes;
+    for (int i = 0; i < kLanes<Float8>; ++i) lanes[i] = table[entry[i] & 7];
+    return lanes;
+#else
+    return __builtin_shuffle(table, entry);
+#endif
+}
+
 // AVX2: each field of the four segments sits in one register, and one permute
 // per field fetches every lane's entry at once. A lane's entry is minus the
 // number of the last segment whose test holds, plus one, taken modulo 8 by the
@@ -94,10 +107,10 @@ struct SegmentTable<Float8> {
         const SegmentTable& table;
         Mask<Float8> entry;
 
-        [[gnu::always_inline]] Float8 x() const { return __builtin_shuffle(table.byEntry.x, entry); }
-        [[gnu::always_inline]] Float8 dx() const { return __builtin_shuffle(table.byEntry.dx, entry); }
-        [[gnu::always_inline]] Float8 dy() const { return __builtin_shuffle(table.byEntry.dy, entry); }
-        [[gnu::always_inline]] Float8 y() const { return __builtin_shuffle(table.byEntry.y, entry); }
+        [[gnu::always_inline]] Float8 x() const { return permute(table.byEntry.x, entry); }
+        [[gnu::always_inline]] Float8 dx() const { return permute(table.byEntry.dx, entry); }
+        [[gnu::always_inline]] Float8 dy() const { return permute(table.byEntry.dy, entry); }
+        [[gnu::always_inline]] Float8 y() const { return permute(table.byEntry.y, entry); }
     };
 
     // Masks are -1 where a test holds, so segments 2, 3, 4 give -1, -2, -3; the

@@ -19,7 +19,8 @@ struct ShaperCurve {
 };
 
 // The vector paths of the kernel. Both give results bit-identical to the
-// per-sample formula in 32-bit floats.
+// per-sample formula in 32-bit floats (a NaN result is a NaN, but when two NaNs
+// meet, which payload survives follows the compiler's operand order).
 enum class ShaperPath { Sse2, Avx2 };
 
 // True when this CPU can run `path`.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,6 +141,48 @@ TEST_P(ShaperPathTest, BitIdenticalToTheLiteralFormula) {
             }
         }
     }
+}
+
+// Signed zeros, denormals, the extremes, infinities and NaN, as inputs and as
+// breakpoints, ascending (with equal neighbours, so -0 == +0 and an infinite
+// X4 == X5 make segment 4 degenerate) or in any order. Bit for bit, except that
+// a NaN result need only be a NaN: which payload survives when two NaNs meet
+// in one operation follows the operand order the compiler chose.
+TEST_P(ShaperPathTest, SpecialValuesMatchTheLiteralFormula) {
+    using Limits = std::numeric_limits<float>;
+    const float inf = Limits::infinity(), max = Limits::max(), tiny = Limits::min(), denormal = Limits::denorm_min();
+    const float values[] = {-inf, -max, -60.0f, -15.0f, -tiny, -1e-39f, -denormal, -0.0f,
+                            0.0f, denormal, 1e-39f, tiny, 0.1f, max, inf,
+                            Limits::quiet_NaN(), -Limits::quiet_NaN()};
+    const uint32_t ordered = std::size(values) - 2;  // the values before the NaNs, ascending
+
+    std::vector<float> input;
+    for (float v : values) input.push_back(v), input.push_back(v / 10.0f);  // t on v, or next to it
+    const uint32_t seed = 5;
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 20000; ++round) {
+        uint32_t xi[5];
+        for (uint32_t& i : xi) i = round % 2 == 0 ? rng() % ordered : rng() % std::size(values);
+        if (round % 2 == 0) std::sort(xi, xi + 5);
+        float x[5], y[5];
+        for (int k = 0; k < 5; ++k) x[k] = values[xi[k]], y[k] = values[rng() % std::size(values)];
+        const Breakpoints b(x, y);
+        const std::vector<float> output = shape(input, b);
+        for (size_t i = 0; i < input.size(); ++i) {
+            const float expected = referenceSample(input[i], b);
+            const bool same = std::isnan(expected) ? std::isnan(output[i])
+                                                   : std::bit_cast<uint32_t>(output[i]) == std::bit_cast<uint32_t>(expected);
+            ASSERT_TRUE(same) << "seed " << seed << " round " << round << ": input " << input[i] << " gave "
+                              << output[i] << ", expected " << expected << "; X " << x[0] << " " << x[1] << " "
+                              << x[2] << " " << x[3] << " " << x[4];
+        }
+    }
+}
+
+// The block entry takes the AVX2 path wherever the CPU has it. Its choice is
+// made during static initialisation, before which the CPU model may be unread.
+TEST(ShaperDispatch, TakesAvx2WhereverTheCpuHasIt) {
+    EXPECT_EQ(shaperPath(), shaperPathAvailable(ShaperPath::Avx2) ? ShaperPath::Avx2 : ShaperPath::Sse2);
 }
 
 // Unaligned buffers and tails: exactly [0, count) is written, nothing past it.
