@@ -17,6 +17,6 @@ echo "== Linux x86: $linux/tq_kWEAVE.sem"
 for scenario in examples/*.run; do "$linux/tqhost" run "$linux/tq_kWEAVE.sem" "$scenario"; done
 
 echo "== Windows x86 under Wine: $windows/tq_kWEAVE.sem"
-export WINEDEBUG=-all
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine "$windows/tqhost.exe" list "$windows/tq_kWEAVE.sem"
 for scenario in examples/*.run; do wine "$windows/tqhost.exe" run "$windows/tq_kWEAVE.sem" "$scenario"; done

@@ -12,5 +12,6 @@ cmake --workflow --preset linux-x86
 cmake --workflow --preset linux-x86-sanitize
 
 # The first Wine run creates the prefix; do it once, before tests run in parallel.
-WINEDEBUG=-all wineboot -i >/dev/null 2>&1 || true
+# No Wine Mono or Gecko: the tests need neither, and their installers would ask.
+WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
 cmake --workflow --preset windows-x86
