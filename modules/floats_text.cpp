@@ -37,11 +37,8 @@ void DSP_tq_GUIFl2TeP::open() noexcept {
     SEModule_base::open();
 }
 
-GUI_tq_GUIFl2TeP::~GUI_tq_GUIFl2TeP() { enableTicks(false); }
-
 void GUI_tq_GUIFl2TeP::initialise(bool flag) {
-    enableTicks(true);
-    SEGUI_base::initialise(flag);
+    GuiHalf::initialise(flag);
     if (flag) m_selfUpdate = 0;
 }
 

@@ -14,16 +14,14 @@ public:
     void open() noexcept override;
 };
 
-class GUI_tq_GUIFl2TeP final : public SEGUI_base {
+class GUI_tq_GUIFl2TeP final : public GuiHalf<true> {
 public:
     static constexpr int kFloatCount = 32;
 
-    using SEGUI_base::SEGUI_base;
-    ~GUI_tq_GUIFl2TeP() override;
+    using GuiHalf::GuiHalf;
 
     void initialise(bool flag) override;
     void onGuiPinValueChange(SeGuiPin* pin) override;
-    bool onTick() override { return true; }
 
 private:
     void floatsToText();

@@ -25,13 +25,6 @@ void DSP_tq_GuiWetDry2::open() noexcept {
     SEModule_base::open();
 }
 
-GUI_tq_GuiWetDry2::~GUI_tq_GuiWetDry2() { enableTicks(false); }
-
-void GUI_tq_GuiWetDry2::initialise(bool flag) {
-    enableTicks(false);
-    SEGUI_base::initialise(flag);
-}
-
 // The branch is chosen on the first reading of INPUT; the percentage uses a
 // second reading. Each value is computed before getPin() names its pin.
 void GUI_tq_GuiWetDry2::onGuiPinValueChange(SeGuiPin* pin) {

@@ -13,13 +13,9 @@ public:
     void open() noexcept override;
 };
 
-class GUI_tq_GuiWetDry2 final : public SEGUI_base {
+class GUI_tq_GuiWetDry2 final : public GuiHalf<false> {
 public:
-    using SEGUI_base::SEGUI_base;
-    ~GUI_tq_GuiWetDry2() override;
+    using GuiHalf::GuiHalf;
 
-    void initialise(bool flag) override;
     void onGuiPinValueChange(SeGuiPin* pin) override;
-    bool onTick() override { return true; }
-    void guiHook6(int32_t, int32_t, void*) override {}
 };

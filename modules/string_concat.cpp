@@ -28,13 +28,6 @@ void DSP_tq_StrConcat::open() noexcept {
     SEModule_base::open();
 }
 
-GUI_tq_StrConcat::~GUI_tq_StrConcat() { enableTicks(false); }
-
-void GUI_tq_StrConcat::initialise(bool flag) {
-    enableTicks(false);
-    SEGUI_base::initialise(flag);
-}
-
 // Every change of A or B joins the current values of A, FILL and B afresh.
 // Our own write of OUT, reported back at any time, is a change of neither.
 void GUI_tq_StrConcat::onGuiPinValueChange(SeGuiPin* pin) {

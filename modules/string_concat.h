@@ -13,12 +13,9 @@ public:
     void open() noexcept override;
 };
 
-class GUI_tq_StrConcat final : public SEGUI_base {
+class GUI_tq_StrConcat final : public GuiHalf<false> {
 public:
-    using SEGUI_base::SEGUI_base;
-    ~GUI_tq_StrConcat() override;
+    using GuiHalf::GuiHalf;
 
-    void initialise(bool flag) override;
     void onGuiPinValueChange(SeGuiPin* pin) override;
-    bool onTick() override { return true; }
 };

@@ -30,13 +30,6 @@ void DSP_tq_TextPass2::open() noexcept {
     SEModule_base::open();
 }
 
-GUI_tq_TextPass2::~GUI_tq_TextPass2() { enableTicks(false); }
-
-void GUI_tq_TextPass2::initialise(bool flag) {
-    enableTicks(false);
-    SEGUI_base::initialise(flag);
-}
-
 // Copies source to receiver and (re)starts the time-out count.
 void GUI_tq_TextPass2::passText(int32_t source, int32_t receiver) {
     const tq::SelfUpdateScope selfUpdate(m_selfUpdate);

@@ -14,12 +14,10 @@ public:
     void open() noexcept override;
 };
 
-class GUI_tq_TextPass2 final : public SEGUI_base {
+class GUI_tq_TextPass2 final : public GuiHalf<false> {
 public:
-    using SEGUI_base::SEGUI_base;
-    ~GUI_tq_TextPass2() override;
+    using GuiHalf::GuiHalf;
 
-    void initialise(bool flag) override;
     void onGuiPinValueChange(SeGuiPin* pin) override;
     bool onTick() override;  // the time-out step
 

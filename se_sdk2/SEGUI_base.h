@@ -66,16 +66,25 @@ private:
     GuiPlugRecord m_record;
 };
 
-// The GUI half of a module whose work is all on the DSP side: ticks stay off
-// and pin changes are ignored.
-class PassiveGuiHalf : public SEGUI_base {
+// What every GUI half of this pack does at start-up and shut-down: initialise
+// switches the host's tick on or off as the module starts, and the destructor
+// switches it off before the base goes. A tick answers true.
+template <bool TicksAtStart>
+class GuiHalf : public SEGUI_base {
 public:
     using SEGUI_base::SEGUI_base;
-    ~PassiveGuiHalf() override { enableTicks(false); }
+    ~GuiHalf() override { enableTicks(false); }
     void initialise(bool flag) override {
-        enableTicks(false);
+        enableTicks(TicksAtStart);
         SEGUI_base::initialise(flag);
     }
     bool onTick() override { return true; }
+};
+
+// The GUI half of a module whose work is all on the DSP side: ticks stay off
+// and pin changes are ignored.
+class PassiveGuiHalf : public GuiHalf<false> {
+public:
+    using GuiHalf::GuiHalf;
     void onGuiPinValueChange(SeGuiPin*) override {}
 };

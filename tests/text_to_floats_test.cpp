@@ -31,27 +31,7 @@ protected:
     }
 };
 
-TEST_F(TextToFloats, PinTableIsInputThenThirtyTwoFlagFourFloats) {
-    const auto& pins = dsp.pins();
-    ASSERT_EQ(pins.size(), 33u);  // entry 33 is refused
-    EXPECT_EQ(pins[0].name, "INPUT");
-    EXPECT_EQ(pins[0].direction, DR_IN);
-    EXPECT_EQ(pins[0].datatype, DT_STRING);
-    EXPECT_EQ(pins[0].flags, 0);
-    for (int k = 1; k <= kOutputs; ++k) {
-        EXPECT_EQ(pins[k].name, "FLOAT " + std::to_string(k));
-        EXPECT_EQ(pins[k].direction, DR_OUT);
-        EXPECT_EQ(pins[k].datatype, DT_REAL);
-        EXPECT_EQ(pins[k].flags, IO_FLAG_4);
-        EXPECT_EQ(pins[k].dspIndex, k);
-        EXPECT_NE(pins[k].variableAddress, pins[k - 1].variableAddress);
-    }
-    for (const auto& pin : pins) {
-        EXPECT_FALSE(pin.defaultValue) << pin.name;
-        EXPECT_FALSE(pin.listItems) << pin.name;
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
-}
+TEST_F(TextToFloats, PinTableIsInputThenThirtyTwoFlagFourFloats) { expectValueTextPinTable(dsp, "FLOAT", DT_REAL); }
 
 TEST_F(TextToFloats, OpenAnnouncesEveryOutputAtZeroThenSleeps) {
     for (int k = 1; k <= kOutputs; ++k) EXPECT_EQ(dsp.value(k), 0.0) << "FLOAT " << k;

@@ -53,24 +53,7 @@ protected:
 };
 
 TEST_F(TextToVolts, PinTableIsInputThenThirtyTwoFlagFourSignals) {
-    const auto& pins = dsp.pins();
-    ASSERT_EQ(pins.size(), 33u);  // entry 33 is refused
-    EXPECT_EQ(pins[0].name, "INPUT");
-    EXPECT_EQ(pins[0].direction, DR_IN);
-    EXPECT_EQ(pins[0].datatype, DT_STRING);
-    EXPECT_EQ(pins[0].flags, 0);
-    for (int k = 1; k <= kOutputs; ++k) {
-        EXPECT_EQ(pins[k].name, "VOLTS " + std::to_string(k));
-        EXPECT_EQ(pins[k].direction, DR_OUT);
-        EXPECT_EQ(pins[k].datatype, DT_FSAMPLE);
-        EXPECT_EQ(pins[k].flags, IO_FLAG_4);
-        EXPECT_NE(pins[k].variableAddress, pins[k - 1].variableAddress);
-    }
-    for (const auto& pin : pins) {
-        EXPECT_FALSE(pin.defaultValue) << pin.name;
-        EXPECT_FALSE(pin.listItems) << pin.name;
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
+    expectValueTextPinTable(dsp, "VOLTS", DT_FSAMPLE);
 }
 
 TEST_F(TextToVolts, OpenAnnouncesStreamingThenSleepsAndValuesStartAtZero) {
