@@ -29,30 +29,6 @@ protected:
     DspInstance dsp;
 };
 
-TEST_F(FloatScaler, PinTableMatchesTheModule) {
-    struct Row { const char* name; int32_t direction; const char* defaultValue; };
-    const Row rows[] = {{"INPUT", DR_IN, "0"}, {"MULTIPLY", DR_IN, "1"}, {"ADD", DR_IN, "0"}, {"OUTPUT", DR_OUT, nullptr}};
-    ASSERT_EQ(dsp.pins().size(), 4u);
-    for (int i = 0; i < 4; ++i) {
-        const tqhost::PinInfo& pin = dsp.pin(i);
-        EXPECT_EQ(pin.name, rows[i].name);
-        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
-        EXPECT_EQ(pin.datatype, DT_REAL) << pin.name;
-        EXPECT_EQ(pin.flags, 0) << pin.name;
-        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
-        if (rows[i].defaultValue != nullptr) {
-            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
-        }
-        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
-        EXPECT_EQ(pin.dspIndex, i);
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
-    for (int32_t outside : {4, -1, 1000}) {
-        SEPinProperties props{};
-        EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, outside, 0, &props), 0) << "index " << outside;
-    }
-}
-
 struct ScaleCase {
     float input, multiply, add, output;
     int changedPin;

@@ -37,29 +37,6 @@ std::string moduleText(const std::vector<std::string>& fields) {
     return text;
 }
 
-TEST(FloatsTextPins, TableIsOutputThirtyTwoFloatsAndMode) {
-    tqhost::GuiInstance gui(pack(), kModuleIndex);
-    const auto& pins = gui.pins();
-    ASSERT_EQ(pins.size(), 34u);
-    auto expectPin = [](const tqhost::PinInfo& pin, const char* name, int32_t direction, int32_t datatype,
-                        int32_t flags) {
-        EXPECT_EQ(pin.name, name) << "pin " << pin.tableIndex;
-        EXPECT_EQ(pin.direction, direction) << "pin " << pin.tableIndex;
-        EXPECT_EQ(pin.datatype, datatype) << "pin " << pin.tableIndex;
-        EXPECT_EQ(pin.flags, flags) << "pin " << pin.tableIndex;
-        EXPECT_EQ(pin.dspIndex, -1) << "pin " << pin.tableIndex;
-    };
-    expectPin(pins[kOutput], "OUTPUT", DR_OUT, DT_STRING, IO_UI_COMMUNICATION | IO_FLAG_4);
-    for (int k = 1; k <= kFloats; ++k) {
-        expectPin(pins[k], "FLOAT", DR_IN, DT_REAL, IO_UI_COMMUNICATION | IO_FLAG_4);
-        EXPECT_FALSE(pins[k].defaultValue || pins[k].listItems) << "pin " << k;
-    }
-    expectPin(pins[kMode], "Mode", DR_IN, DT_LIST, IO_UI_COMMUNICATION);
-    EXPECT_EQ(pins[kMode].defaultValue, "0");
-    EXPECT_EQ(pins[kMode].listItems, "Float <-> Text=0,Float --> Text=1,Float <-- Text=2");
-    EXPECT_FALSE(pins[kOutput].defaultValue || pins[kOutput].listItems);
-}
-
 TEST(FloatsTextLifecycle, TicksRunFromStartUpToCloseAndDoNothing) {
     tqhost::GuiInstance gui(pack(), kModuleIndex);
     gui.initialise(1);

@@ -228,34 +228,6 @@ protected:
     DspInstance dsp;
 };
 
-TEST_F(FourPointShaper, PinTableMatchesTheModule) {
-    struct Row { const char* name; int32_t direction, datatype; const char* defaultValue; };
-    const Row rows[] = {
-        {"INPUT", DR_IN, DT_FSAMPLE, "0"}, {"OUTPUT", DR_OUT, DT_FSAMPLE, nullptr},
-        {"X1", DR_IN, DT_REAL, "-60"}, {"X2", DR_IN, DT_REAL, "-45"}, {"X3", DR_IN, DT_REAL, "-30"},
-        {"X4", DR_IN, DT_REAL, "-15"}, {"X5", DR_IN, DT_REAL, "0"},
-        {"Y1", DR_IN, DT_REAL, "-60"}, {"Y2", DR_IN, DT_REAL, "-45"}, {"Y3", DR_IN, DT_REAL, "-30"},
-        {"Y4", DR_IN, DT_REAL, "-15"}, {"Y5", DR_IN, DT_REAL, "0"},
-    };
-    ASSERT_EQ(dsp.pins().size(), std::size(rows));
-    for (int i = 0; i < int(std::size(rows)); ++i) {
-        const tqhost::PinInfo& pin = dsp.pin(i);
-        EXPECT_EQ(pin.name, rows[i].name);
-        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
-        EXPECT_EQ(pin.datatype, rows[i].datatype) << pin.name;
-        EXPECT_EQ(pin.flags, 0) << pin.name;
-        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
-        if (rows[i].defaultValue) {
-            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
-        }
-        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
-        EXPECT_EQ(pin.dspIndex, i);
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
-    SEPinProperties props{};
-    EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, 12, 0, &props), 0);
-}
-
 TEST_F(FourPointShaper, OpensStreamingAndDefaultsGiveSilence) {
     dsp.setClock(700);
     dsp.open();

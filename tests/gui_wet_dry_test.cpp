@@ -128,17 +128,8 @@ TEST(GuiWetDryHalves, ChangesOfDryOrWetWriteNothingAndTicksStayOff) {
     EXPECT_EQ(gui.log().requests(GH_SET_TICKS).back().index, 0);
 }
 
-TEST(GuiWetDryHalves, DspHalfDeclaresThreeGuiPinsAndSleeps) {
+TEST(GuiWetDryHalves, DspHalfHasNoDspPinsAndSleeps) {
     tqhost::DspInstance dsp(pack(), moduleIndex("tq_GuiWetDry2"));
-    const char* names[] = {"INPUT", "DRY", "WET"};
-    ASSERT_EQ(dsp.pins().size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(dsp.pin(i).name, names[i]);
-        EXPECT_EQ(dsp.pin(i).direction, DR_OUT);
-        EXPECT_EQ(dsp.pin(i).datatype, DT_REAL);
-        EXPECT_EQ(dsp.pin(i).flags, IO_UI_COMMUNICATION);
-        EXPECT_FALSE(dsp.pin(i).isDspPin());
-    }
     EXPECT_EQ(dsp.dspPinCount(), 0);
     dsp.open();
     dsp.process(64);

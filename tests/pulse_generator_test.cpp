@@ -73,27 +73,6 @@ private:
     std::vector<uint32_t> m_reportClocks;
 };
 
-TEST_F(PulseGenerator, PinTableMatchesTheModule) {
-    struct Row { const char* name; int32_t direction; const char* defaultValue; };
-    const Row rows[] = {{"Float", DR_OUT, nullptr}, {"On Period (S)", DR_IN, "5"}, {"Off Period (S)", DR_IN, "1"}};
-    ASSERT_EQ(dsp.pins().size(), 3u);
-    for (int i = 0; i < 3; ++i) {
-        const tqhost::PinInfo& pin = dsp.pin(i);
-        EXPECT_EQ(pin.name, rows[i].name);
-        EXPECT_EQ(pin.direction, rows[i].direction) << pin.name;
-        EXPECT_EQ(pin.datatype, DT_REAL) << pin.name;
-        EXPECT_EQ(pin.flags, 0) << pin.name;
-        EXPECT_EQ(pin.defaultValue.has_value(), rows[i].defaultValue != nullptr) << pin.name;
-        if (rows[i].defaultValue) {
-            EXPECT_EQ(*pin.defaultValue, rows[i].defaultValue);
-        }
-        EXPECT_FALSE(pin.listItems.has_value()) << pin.name;
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
-    SEPinProperties props{};
-    EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, 3, 0, &props), 0);
-}
-
 // Defaults at 44100 Hz: on for 220500 samples, off for 44100, on again.
 TEST_F(PulseGenerator, DefaultCycleAt44100) {
     dsp.open();

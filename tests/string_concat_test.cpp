@@ -13,29 +13,6 @@ using namespace gui_text;
 constexpr uint32_t kModuleIndex = 1;  // tq_StrConcat in the catalogue
 enum Pin : int { kA = 0, kB = 1, kOut = 2, kFill = 3 };
 
-TEST(StringConcatPins, TableIsFourGuiPins) {
-    tqhost::GuiInstance gui(pack(), kModuleIndex);
-    struct Row { const char* name; int32_t direction, datatype; const char* listItems; };
-    const Row expected[] = {
-        {"A", DR_IN, DT_STRING, nullptr},
-        {"B", DR_IN, DT_STRING, nullptr},
-        {"OUT", DR_OUT, DT_STRING, nullptr},
-        {"FILL", DR_IN, DT_LIST, "none=0,space=1"},
-    };
-    ASSERT_EQ(gui.pins().size(), std::size(expected));
-    for (const tqhost::PinInfo& pin : gui.pins()) {
-        const Row& row = expected[pin.tableIndex];
-        EXPECT_EQ(pin.name, row.name);
-        EXPECT_EQ(pin.direction, row.direction) << row.name;
-        EXPECT_EQ(pin.datatype, row.datatype) << row.name;
-        EXPECT_EQ(pin.flags, IO_UI_COMMUNICATION) << row.name;
-        EXPECT_FALSE(pin.defaultValue) << row.name;
-        EXPECT_EQ(pin.listItems.value_or("(none)"), row.listItems ? row.listItems : "(none)") << row.name;
-        EXPECT_EQ(pin.variableAddress, nullptr) << row.name;
-        EXPECT_EQ(pin.dspIndex, -1) << row.name;
-    }
-}
-
 class StringConcat : public GuiModuleTest<kModuleIndex> {
 protected:
     void setInputs(const std::string& a, const std::string& b, int fill) {

@@ -14,29 +14,6 @@ using namespace gui_text;
 constexpr uint32_t kModuleIndex = 10;  // tq_TextPass2 in the catalogue
 enum Pin : int { kInput = 0, kOutput = 1, kMode = 2, kTimeout = 3, kDefText = 4 };
 
-TEST(TextPassPins, TableIsFiveGuiPins) {
-    tqhost::GuiInstance gui(pack(), kModuleIndex);
-    struct Row { const char* name; int32_t direction, datatype; const char* listItems; };
-    const Row expected[] = {
-        {"INPUT", DR_IN, DT_STRING, nullptr},
-        {"OUTPUT", DR_OUT, DT_STRING, nullptr},
-        {"MODE", DR_IN, DT_LIST, "Left 2 Right=0,Right 2 Left=1"},
-        {"TIMEOUT", DR_IN, DT_INTEGER, nullptr},
-        {"DEF TEXT", DR_IN, DT_STRING, nullptr},
-    };
-    ASSERT_EQ(gui.pins().size(), std::size(expected));
-    for (const tqhost::PinInfo& pin : gui.pins()) {
-        const Row& row = expected[pin.tableIndex];
-        EXPECT_EQ(pin.name, row.name);
-        EXPECT_EQ(pin.direction, row.direction) << row.name;
-        EXPECT_EQ(pin.datatype, row.datatype) << row.name;
-        EXPECT_EQ(pin.flags, IO_UI_COMMUNICATION) << row.name;
-        EXPECT_FALSE(pin.defaultValue) << row.name;
-        EXPECT_EQ(pin.listItems.value_or("(none)"), row.listItems ? row.listItems : "(none)") << row.name;
-        EXPECT_EQ(pin.dspIndex, -1) << row.name;
-    }
-}
-
 TEST(TextPassLifecycle, StartUpPassesNothingAndKeepsTicksOff) {
     tqhost::GuiInstance gui(pack(), kModuleIndex);
     gui.setText(kInput, "in", false);

@@ -31,8 +31,6 @@ protected:
     }
 };
 
-TEST_F(TextToFloats, PinTableIsInputThenThirtyTwoFlagFourFloats) { expectValueTextPinTable(dsp, "FLOAT", DT_REAL); }
-
 TEST_F(TextToFloats, OpenAnnouncesEveryOutputAtZeroThenSleeps) {
     for (int k = 1; k <= kOutputs; ++k) EXPECT_EQ(dsp.value(k), 0.0) << "FLOAT " << k;
     expectAllOutputs(statusRequests(), PS_ONE_SHOT, 5000);

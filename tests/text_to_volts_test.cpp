@@ -52,10 +52,6 @@ protected:
     std::vector<LogEntry> processCalls() const { return dsp.log().select(LogEntry::Kind::Process); }
 };
 
-TEST_F(TextToVolts, PinTableIsInputThenThirtyTwoFlagFourSignals) {
-    expectValueTextPinTable(dsp, "VOLTS", DT_FSAMPLE);
-}
-
 TEST_F(TextToVolts, OpenAnnouncesStreamingThenSleepsAndValuesStartAtZero) {
     expectAllOutputs(statusRequests(), PS_STREAMING, 5000);
     const auto requests = dsp.log().select(LogEntry::Kind::Request);

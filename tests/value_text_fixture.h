@@ -47,30 +47,6 @@ inline void expectAllOutputs(const std::vector<tqhost::LogEntry>& statuses, int3
     }
 }
 
-// Pin 0 "INPUT" (text), then "PREFIX 1" .. "PREFIX 32" of `outputType` with
-// IO_FLAG_4, each bound to a member of its own; no defaults, no lists.
-inline void expectValueTextPinTable(const tqhost::DspInstance& dsp, const std::string& prefix, int32_t outputType) {
-    const auto& pins = dsp.pins();
-    ASSERT_EQ(pins.size(), 33u);  // entry 33 is refused
-    EXPECT_EQ(pins[0].name, "INPUT");
-    EXPECT_EQ(pins[0].direction, DR_IN);
-    EXPECT_EQ(pins[0].datatype, DT_STRING);
-    EXPECT_EQ(pins[0].flags, 0);
-    for (int k = 1; k <= kOutputs; ++k) {
-        EXPECT_EQ(pins[k].name, prefix + " " + std::to_string(k));
-        EXPECT_EQ(pins[k].direction, DR_OUT);
-        EXPECT_EQ(pins[k].datatype, outputType);
-        EXPECT_EQ(pins[k].flags, IO_FLAG_4);
-        EXPECT_EQ(pins[k].dspIndex, k);
-        EXPECT_NE(pins[k].variableAddress, pins[k - 1].variableAddress);
-    }
-    for (const auto& pin : pins) {
-        EXPECT_FALSE(pin.defaultValue) << pin.name;
-        EXPECT_FALSE(pin.listItems) << pin.name;
-        EXPECT_NE(pin.variableAddress, nullptr) << pin.name;
-    }
-}
-
 class ModuleTest : public ::testing::Test {
 protected:
     explicit ModuleTest(const char* moduleId) : dsp(pack(), moduleIndex(moduleId)) {}

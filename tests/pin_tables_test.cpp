@@ -1,0 +1,120 @@
+// Every built module's pin table as the host reads it with DM_PIN_PROPERTIES,
+// against the table the module implements: names, directions, datatypes,
+// flags, default texts, list texts, and which entries bind a member.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/pack.h"
+
+namespace {
+
+struct ExpectedPin {
+    std::string name;
+    int32_t direction;
+    int32_t datatype;
+    int32_t flags = 0;
+    const char* defaultValue = nullptr;
+    const char* listItems = nullptr;
+};
+
+struct ModuleTable {
+    const char* id;
+    std::vector<ExpectedPin> pins;
+};
+
+constexpr int32_t kGui = IO_UI_COMMUNICATION;
+
+// "INPUT" (text), then 32 numbered outputs of one datatype with IO_FLAG_4.
+std::vector<ExpectedPin> valueTextTable(const std::string& prefix, int32_t datatype) {
+    std::vector<ExpectedPin> pins = {{"INPUT", DR_IN, DT_STRING}};
+    for (int k = 1; k <= 32; ++k) pins.push_back({prefix + " " + std::to_string(k), DR_OUT, datatype, IO_FLAG_4});
+    return pins;
+}
+
+std::vector<ExpectedPin> floatsTextTable() {
+    std::vector<ExpectedPin> pins = {{"OUTPUT", DR_OUT, DT_STRING, kGui | IO_FLAG_4}};
+    for (int k = 1; k <= 32; ++k) pins.push_back({"FLOAT", DR_IN, DT_REAL, kGui | IO_FLAG_4});
+    pins.push_back({"Mode", DR_IN, DT_LIST, kGui, "0", "Float <-> Text=0,Float --> Text=1,Float <-- Text=2"});
+    return pins;
+}
+
+const std::vector<ModuleTable> kTables = {
+    {"tq_DSPFloatScaler",
+     {{"INPUT", DR_IN, DT_REAL, 0, "0"}, {"MULTIPLY", DR_IN, DT_REAL, 0, "1"}, {"ADD", DR_IN, DT_REAL, 0, "0"},
+      {"OUTPUT", DR_OUT, DT_REAL}}},
+    {"tq_GuiWetDry2", {{"INPUT", DR_OUT, DT_REAL, kGui}, {"DRY", DR_OUT, DT_REAL, kGui}, {"WET", DR_OUT, DT_REAL, kGui}}},
+    {"tq_4Shaping",
+     {{"INPUT", DR_IN, DT_FSAMPLE, 0, "0"}, {"OUTPUT", DR_OUT, DT_FSAMPLE},
+      {"X1", DR_IN, DT_REAL, 0, "-60"}, {"X2", DR_IN, DT_REAL, 0, "-45"}, {"X3", DR_IN, DT_REAL, 0, "-30"},
+      {"X4", DR_IN, DT_REAL, 0, "-15"}, {"X5", DR_IN, DT_REAL, 0, "0"},
+      {"Y1", DR_IN, DT_REAL, 0, "-60"}, {"Y2", DR_IN, DT_REAL, 0, "-45"}, {"Y3", DR_IN, DT_REAL, 0, "-30"},
+      {"Y4", DR_IN, DT_REAL, 0, "-15"}, {"Y5", DR_IN, DT_REAL, 0, "0"}}},
+    {"tq_Choke3",
+     {{"Float", DR_OUT, DT_REAL}, {"On Period (S)", DR_IN, DT_REAL, 0, "5"}, {"Off Period (S)", DR_IN, DT_REAL, 0, "1"}}},
+    {"tq_DSPTeP2Fl", valueTextTable("FLOAT", DT_REAL)},
+    {"tq_DSPTeP2V", valueTextTable("VOLTS", DT_FSAMPLE)},
+    {"tq_StrConcat",
+     {{"A", DR_IN, DT_STRING, kGui}, {"B", DR_IN, DT_STRING, kGui}, {"OUT", DR_OUT, DT_STRING, kGui},
+      {"FILL", DR_IN, DT_LIST, kGui, nullptr, "none=0,space=1"}}},
+    {"tq_TextPass2",
+     {{"INPUT", DR_IN, DT_STRING, kGui}, {"OUTPUT", DR_OUT, DT_STRING, kGui},
+      {"MODE", DR_IN, DT_LIST, kGui, nullptr, "Left 2 Right=0,Right 2 Left=1"}, {"TIMEOUT", DR_IN, DT_INTEGER, kGui},
+      {"DEF TEXT", DR_IN, DT_STRING, kGui}}},
+    {"tq_GUIFl2TeP", floatsTextTable()},
+};
+
+class PinTables : public ::testing::TestWithParam<ModuleTable> {};
+
+TEST_P(PinTables, MatchTheModule) {
+    const ModuleTable& table = GetParam();
+    tqhost::DspInstance dsp(pack(), moduleIndex(table.id));
+    const std::vector<tqhost::PinInfo>& pins = dsp.pins();
+    ASSERT_EQ(pins.size(), table.pins.size()) << table.id;
+
+    int dspIndex = 0;
+    std::set<void*> members;
+    for (size_t i = 0; i < pins.size(); ++i) {
+        const tqhost::PinInfo& pin = pins[i];
+        const ExpectedPin& expected = table.pins[i];
+        const std::string where = std::string(table.id) + " pin " + std::to_string(i) + " \"" + expected.name + "\"";
+        EXPECT_EQ(pin.name, expected.name) << where;
+        EXPECT_EQ(pin.direction, expected.direction) << where;
+        EXPECT_EQ(pin.datatype, expected.datatype) << where;
+        EXPECT_EQ(pin.flags, expected.flags) << where;
+        EXPECT_EQ(pin.defaultValue.value_or("(none)"), expected.defaultValue ? expected.defaultValue : "(none)") << where;
+        EXPECT_EQ(pin.listItems.value_or("(none)"), expected.listItems ? expected.listItems : "(none)") << where;
+        // These modules bind a member to every DSP pin and none to a GUI pin.
+        const bool guiOnly = (expected.flags & IO_UI_COMMUNICATION) != 0;
+        EXPECT_EQ(pin.variableAddress != nullptr, !guiOnly) << where;
+        if (pin.variableAddress != nullptr) {
+            EXPECT_TRUE(members.insert(pin.variableAddress).second) << where << " shares a member";
+        }
+        EXPECT_EQ(pin.dspIndex, guiOnly ? -1 : dspIndex++) << where;
+    }
+
+    for (int32_t outside : {static_cast<int32_t>(pins.size()), -1, 1000}) {
+        SEPinProperties props{};
+        EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, outside, 0, &props), 0) << table.id << " entry " << outside;
+    }
+}
+
+void PrintTo(const ModuleTable& table, std::ostream* out) { *out << table.id; }
+
+INSTANTIATE_TEST_SUITE_P(Modules, PinTables, ::testing::ValuesIn(kTables),
+                         [](const auto& info) { return std::string(info.param.id); });
+
+TEST(PinTables, EveryBuiltModuleIsListed) {
+    for (const tqhost::ModuleInfo& module : pack().modules()) {
+        void* record = pack().makeModule(module.index, MODULE_KIND_DSP, nullptr, nullptr);
+        if (record == nullptr) continue;  // not built yet
+        static_cast<DspPlugRecord*>(record)->dispatchEntry(record, DM_CLOSE, 0, 0, nullptr, 0.0f);
+        bool listed = false;
+        for (const ModuleTable& table : kTables) listed = listed || module.id == table.id;
+        EXPECT_TRUE(listed) << module.id << " is built but its pin table is not checked here";
+    }
+}
+
+}  // namespace
