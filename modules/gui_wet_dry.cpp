@@ -12,7 +12,10 @@ constexpr PinInfo kPins[] = {
     {"WET", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
 };
 
-constexpr double kFull = 100.0;
+constexpr float kFull = 100.0f;  // percent
+
+// 100 − (u ÷ 5) × full, in double as written, stored as a float.
+float percentage(float u, double full) { return static_cast<float>(kFull - (u / 5.0) * full); }
 
 }  // namespace
 
@@ -32,18 +35,18 @@ void GUI_tq_GuiWetDry2::onGuiPinValueChange(SeGuiPin* pin) {
 
     const float v = getPin(kInput)->getValueFloat();
     if (v < 0.0f) {
-        getPin(kDry)->setValueFloat(static_cast<float>(kFull));
+        getPin(kDry)->setValueFloat(kFull);
         const float u = getPin(kInput)->getValueFloat();
-        const double wet = kFull - (u / 5.0) * -kFull;
-        getPin(kWet)->setValueFloat(static_cast<float>(wet));
+        const float wet = percentage(u, -kFull);
+        getPin(kWet)->setValueFloat(wet);
     } else if (v > 0.0f) {
-        getPin(kWet)->setValueFloat(static_cast<float>(kFull));
+        getPin(kWet)->setValueFloat(kFull);
         const float u = getPin(kInput)->getValueFloat();
-        const double dry = kFull - (u / 5.0) * kFull;
-        getPin(kDry)->setValueFloat(static_cast<float>(dry));
+        const float dry = percentage(u, kFull);
+        getPin(kDry)->setValueFloat(dry);
     } else if (v == 0.0f) {
-        getPin(kDry)->setValueFloat(static_cast<float>(kFull));
-        getPin(kWet)->setValueFloat(static_cast<float>(kFull));
+        getPin(kDry)->setValueFloat(kFull);
+        getPin(kWet)->setValueFloat(kFull);
     }
     // not a number: nothing is written
 }
