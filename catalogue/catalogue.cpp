@@ -8,6 +8,9 @@
 #include "modules/floats_text.h"
 #include "modules/four_point_shaper.h"
 #include "modules/gui_wet_dry.h"
+#include "modules/labels/bool_label.h"
+#include "modules/labels/float_label.h"
+#include "modules/labels/float_label2.h"
 #include "modules/pulse_generator.h"
 #include "modules/string_concat.h"
 #include "modules/text_pass.h"
@@ -59,10 +62,10 @@ constexpr CatalogueRow kCatalogue[] = {
     /*  0 */ row<DSP_tq_4Shaping, GUI_tq_4Shaping>("tq_4Shaping", "tq_4Shaping", kMakerFull),
     /*  1 */ row<DSP_tq_StrConcat, GUI_tq_StrConcat>("tq_StrConcat", "tq_StrConcat", kMakerFull),
     /*  2 */ pending("tq_PeakHold", "tqPeakHold", "tq_PeakHold"),
-    /*  3 */ pending("tq_FloatLabel", "tq_FloatLabel", kMakerFull),
+    /*  3 */ row<DSP_tq_FloatLabel, GUI_tq_FloatLabel>("tq_FloatLabel", "tq_FloatLabel", kMakerFull),
     /*  4 */ row<DSP_tq_DSPTeP2Fl, GUI_tq_DSPTeP2Fl>("tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT),
-    /*  5 */ pending("tq_BoolLabel", "tq_BoolLabel", kMakerFull),
-    /*  6 */ pending("tq_FloatLabel2", "tq_FloatLabel2", kMakerFull),
+    /*  5 */ row<DSP_tq_BoolLabel, GUI_tq_BoolLabel>("tq_BoolLabel", "tq_BoolLabel", kMakerFull),
+    /*  6 */ row<DSP_tq_FloatLabel2, GUI_tq_FloatLabel2>("tq_FloatLabel2", "tq_FloatLabel2", kMakerFull),
     /*  7 */ row<DSP_tq_DSPTeP2V, GUI_tq_DSPTeP2V>("tq_DSPTeP2V", "tq_DSPTeP2V", "1 DSP Text to 32 DSP Volts\n\n" TQ_MAKER_SHORT),
     /*  8 */ row<DSP_tq_GUIFl2TeP, GUI_tq_GUIFl2TeP>("tq_GUIFl2TeP", "tq_GUIFl2TeP",
                      "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" TQ_MAKER_SHORT),

@@ -41,6 +41,20 @@ std::vector<ExpectedPin> floatsTextTable() {
     return pins;
 }
 
+// The label modules: list pins, "Output" twice, "Clear", sixteen inputs of
+// one name, "Default Text" and "Time-Out"; GUI pins only.
+std::vector<ExpectedPin> labelTable(const std::vector<std::string>& lists, const std::string& input, int32_t datatype) {
+    std::vector<ExpectedPin> pins;
+    for (const std::string& list : lists) pins.push_back({list, DR_IN, DT_STRING, kGui});
+    pins.push_back({"Output", DR_IN, DT_STRING, kGui});
+    pins.push_back({"Output", DR_OUT, DT_STRING, kGui});
+    pins.push_back({"Clear", DR_OUT, DT_BOOLEAN, kGui});
+    for (int k = 0; k < 16; ++k) pins.push_back({input, DR_OUT, datatype, kGui});
+    pins.push_back({"Default Text", DR_IN, DT_STRING, kGui});
+    pins.push_back({"Time-Out", DR_IN, DT_INTEGER, kGui});
+    return pins;
+}
+
 const std::vector<ModuleTable> kTables = {
     {"tq_DSPFloatScaler",
      {{"INPUT", DR_IN, DT_REAL, 0, "0"}, {"MULTIPLY", DR_IN, DT_REAL, 0, "1"}, {"ADD", DR_IN, DT_REAL, 0, "0"},
@@ -64,6 +78,9 @@ const std::vector<ModuleTable> kTables = {
       {"MODE", DR_IN, DT_LIST, kGui, nullptr, "Left 2 Right=0,Right 2 Left=1"}, {"TIMEOUT", DR_IN, DT_INTEGER, kGui},
       {"DEF TEXT", DR_IN, DT_STRING, kGui}}},
     {"tq_GUIFl2TeP", floatsTextTable()},
+    {"tq_FloatLabel", labelTable({"Pre String", "Post String", "Decimals"}, "Float", DT_REAL)},
+    {"tq_FloatLabel2", labelTable({"Description", "True", "False"}, "Float", DT_REAL)},
+    {"tq_BoolLabel", labelTable({"Description", "Selection"}, "Bool", DT_BOOLEAN)},
 };
 
 class PinTables : public ::testing::TestWithParam<ModuleTable> {};

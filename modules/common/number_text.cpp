@@ -105,6 +105,26 @@ double parseDecimalPrefix(std::string_view field) noexcept
     return negative ? -value : value;
 }
 
+std::int32_t parseIntegerPrefix(std::string_view field) noexcept
+{
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && isCSpace(*p))
+        ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    // The magnitude goes in unsigned, so that 2147483648 still fits for INT32_MIN; from_chars
+    // reads no digit as an error and leaves it at 0.
+    std::uint32_t magnitude = 0;
+    const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
+    if (std::from_chars(p, end, magnitude).ec == std::errc::result_out_of_range || magnitude > limit)
+        magnitude = limit;
+    return negative ? static_cast<std::int32_t>(0u - magnitude) : static_cast<std::int32_t>(magnitude);
+}
+
 std::size_t formatFixed6(char* out, double value) noexcept
 {
     // to_chars spells non-finite values "inf", "-inf", "nan" and, for a NaN with the sign bit,

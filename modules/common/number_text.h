@@ -1,10 +1,12 @@
-// The pack's two number/text rules, shared by every module that reads or writes values as text:
-// texts become numbers by the C library's atof rule, numbers become texts by its "%f" format.
+// The pack's number/text rules, shared by every module that reads or writes values as text:
+// texts become numbers by the C library's atof and atoi rules, numbers become texts by its "%f"
+// format.
 // Both work on character ranges, allocate nothing (except appendFixed6) and ignore the process
 // locale, so a host that sets a decimal-comma locale changes no result.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,12 @@ inline float parseFloatPrefix(std::string_view field) noexcept
 {
     return static_cast<float>(parseDecimalPrefix(field));
 }
+
+// The atoi rule on a field: skip leading C white space, an optional sign, then decimal digits up
+// to the first other character; 0 if there is no digit. Beyond the 32-bit range the result is
+// INT32_MAX or INT32_MIN, as the C library's strtol gives where long has 32 bits.
+// [audio thread] [ui thread]
+std::int32_t parseIntegerPrefix(std::string_view field) noexcept;
 
 // Longest "%f" text of a double (or float): that of -DBL_MAX, 309 digits with sign, point and
 // six decimals.
