@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <clocale>
@@ -22,6 +23,7 @@ using tq::formatFixed6;
 using tq::kFixed6MaxLength;
 using tq::parseDecimalPrefix;
 using tq::parseFloatPrefix;
+using tq::parseIntegerPrefix;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -130,6 +132,49 @@ TEST(ParseDecimalPrefix, StopsAtTheEndOfTheField)
     EXPECT_TRUE(sameDouble(0.0, parseDecimalPrefix(std::string_view())));
     const char spaces[] = {' ', ' ', '7'};
     EXPECT_TRUE(sameDouble(0.0, parseDecimalPrefix(std::string_view(spaces, 2))));
+}
+
+struct IntegerCase {
+    const char* text;
+    std::int32_t expected;
+};
+
+// The atoi rule, with strtol's answer beyond the 32-bit range.
+const IntegerCase kIntegerCases[] = {
+    {"2", 2},
+    {" 2", 2},
+    {"\t\n\v\f\r 7", 7},
+    {"2x", 2},
+    {"3.7", 3},
+    {"-1", -1},
+    {"+4", 4},
+    {"-0", 0},
+    {"007", 7},
+    {"1,2", 1},
+    {"", 0},
+    {"abc", 0},
+    {"-", 0},
+    {"+-1", 0},
+    {"--1", 0},
+    {"- 1", 0},
+    {"x1", 0},
+    {"\x01" "5", 0},  // only the C white space is skipped
+    {"0x10", 0},
+    {"1e3", 1},
+    {"2147483647", 2147483647},
+    {"-2147483648", INT32_MIN},
+    {"2147483648", INT32_MAX},
+    {"-2147483649", INT32_MIN},
+    {"4294967296", INT32_MAX},
+    {"99999999999999999999999", INT32_MAX},
+    {"-99999999999999999999999", INT32_MIN},
+};
+
+TEST(ParseIntegerPrefix, ReadsTheAtoiPrefixAndSaturates)
+{
+    for (const IntegerCase& c : kIntegerCases)
+        EXPECT_EQ(c.expected, parseIntegerPrefix(c.text)) << "text \"" << c.text << "\"";
+    EXPECT_EQ(12, parseIntegerPrefix(std::string_view("12345").substr(0, 2))) << "the field ends where it is cut";
 }
 
 TEST(ParseFloatPrefix, RoundsTheDoubleToTheNearestFloat)
@@ -307,6 +352,20 @@ void expectParseMatches(const std::string& text, int& failures)
     if (!same && ++failures <= 10)
         ADD_FAILURE() << std::hexfloat << "text \"" << text << "\": strtod " << expected << ", ours " << actual
                       << "; float " << expectedFloat << " vs " << actualFloat;
+}
+
+// strtol where long has 32 bits saturates exactly as the rule does; strtoll is clamped to match.
+TEST_F(AgainstCLibrary, ReadsIntegersAsStrtol)
+{
+    const char alphabet[] = " \t+-0123456789x.9";
+    std::uniform_int_distribution<int> length(0, 24), pick(0, sizeof alphabet - 2);
+    for (int n = 0; n < 100000; ++n) {
+        std::string text;
+        for (int k = length(random); k > 0; --k) text += alphabet[pick(random)];
+        const long long wide = std::strtoll(text.c_str(), nullptr, 10);
+        const auto expected = static_cast<std::int32_t>(std::clamp<long long>(wide, INT32_MIN, INT32_MAX));
+        ASSERT_EQ(expected, parseIntegerPrefix(text)) << "text \"" << text << "\"";
+    }
 }
 
 TEST_F(AgainstCLibrary, FormatsEveryKindOfFloat)

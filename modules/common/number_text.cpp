@@ -19,6 +19,19 @@ const char* skipDigits(const char* p, const char* end)
     return p;
 }
 
+// Past the leading C white space and an optional sign of a field; `negative` tells the sign.
+const char* skipSpaceAndSign(std::string_view field, bool& negative)
+{
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && isCSpace(*p))
+        ++p;
+    negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    return p;
+}
+
 // from_chars reports a range error without a value; strtod gives an infinity above DBL_MAX and
 // zero below the smallest subnormal. Those two lie on either side of 1.0, so the decimal
 // exponent of the leading nonzero digit (there is one, or the value would be zero) decides.
@@ -70,15 +83,9 @@ private:
 
 double parseDecimalPrefix(std::string_view field) noexcept
 {
-    const char* p = field.data();
-    const char* const end = p + field.size();
-    while (p != end && isCSpace(*p))
-        ++p;
+    const char* const end = field.data() + field.size();
     bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* p = skipSpaceAndSign(field, negative);
     // from_chars takes no '+', so the digits go in unsigned and the sign is applied after;
     // round-to-nearest is symmetric, so this equals strtod on the signed text.
     const char* const digits = p;
@@ -107,15 +114,9 @@ double parseDecimalPrefix(std::string_view field) noexcept
 
 std::int32_t parseIntegerPrefix(std::string_view field) noexcept
 {
-    const char* p = field.data();
-    const char* const end = p + field.size();
-    while (p != end && isCSpace(*p))
-        ++p;
+    const char* const end = field.data() + field.size();
     bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const char* const p = skipSpaceAndSign(field, negative);
     // The magnitude goes in unsigned, so that 2147483648 still fits for INT32_MIN; from_chars
     // reads no digit as an error and leaves it at 0.
     std::uint32_t magnitude = 0;
