@@ -1,6 +1,7 @@
 // Runs every benchmark of tq_bench, then prints the figures derived from
 // several of them: the four-point shaper's speed-up over the literal
-// per-sample loop and its distance from a plain copy, per block size.
+// per-sample loop and its distance from a plain copy, per block size; and a
+// Float label change and tick against one getValueText round trip of our host.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -64,6 +65,19 @@ void printShaperRatios(const RecordingReporter& reporter) {
     }
 }
 
+void printLabelRatios(const RecordingReporter& reporter) {
+    const auto* roundTrip = reporter.find("label/host_get_value_text");
+    if (roundTrip == nullptr || roundTrip->time <= 0.0) return;
+    std::printf("\nFloat label, 1024-byte lists, against one getValueText round trip of our host (%.0f ns):\n",
+                roundTrip->time);
+    for (const char* name : {"label/float_label_change", "label/float_label_tick"}) {
+        const auto* result = reporter.find(name);
+        if (result == nullptr || result->time <= 0.0) continue;
+        std::printf("  %-26s %8.0f ns  %10.0f per second  %6.2f round trips\n", name, result->time,
+                    1e9 / result->time, result->time / roundTrip->time);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +86,7 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printShaperRatios(reporter);
+    printLabelRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

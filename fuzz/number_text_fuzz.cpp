@@ -2,6 +2,8 @@
 //   - tq::parseDecimalPrefix on the input as a field, and on every "%f" text
 //     made below, against strtod in the C locale (c_library_atof.h); the two
 //     results must be the same double, bit for bit;
+//   - tq::parseIntegerPrefix on the input as a field against strtoll, clamped to
+//     the 32-bit range as strtol is where long has 32 bits;
 //   - tq::formatFixed6 against snprintf("%f") for the doubles made of each 8
 //     bytes of the input and the floats made of each 4, written into a heap
 //     block of exactly kFixed6MaxLength characters.
@@ -60,6 +62,16 @@ void checkParse(std::string_view field) {
          describe(expected) + (cut ? " on the text before its inf/nan/hexadecimal part" : ""));
 }
 
+void checkInteger(std::string_view field) {
+    const std::string text(field);  // strtoll stops at an embedded zero byte, as the rule stops at any non-digit
+    const long long wide = std::strtoll(text.c_str(), nullptr, 10);
+    const long long expected = wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide;
+    const std::int32_t ours = tq::parseIntegerPrefix(field);
+    if (ours != expected)
+        fail("parseIntegerPrefix(\"" + tqhost::escapeText(field) + "\") = " + std::to_string(ours) +
+             ", strtoll clamped gives " + std::to_string(expected));
+}
+
 void checkFormat(double value) {
     // Exactly the documented room, on the heap, so ASan sees any write past it.
     const auto ours = std::make_unique<char[]>(tq::kFixed6MaxLength);
@@ -79,6 +91,7 @@ void checkFormat(double value) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkParse(std::string_view(reinterpret_cast<const char*>(data), size));
+    checkInteger(std::string_view(reinterpret_cast<const char*>(data), size));
     for (size_t at = 0; at + sizeof(double) <= size; at += sizeof(double)) {
         double value;
         std::memcpy(&value, data + at, sizeof value);

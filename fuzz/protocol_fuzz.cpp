@@ -77,6 +77,9 @@ const char* const kTexts[] = {"",
                               "2.5e1,-0.5x,abc,",
                               "1.000000,2.000000,3.000000,",
                               " 2.5e1 ,1e400,-1e-400,0x10,inf,nan,",
+                              ",,,,,,,,,,,,,,,,",  // a label list in its default form
+                              "Cut ,Res , ,,,,,,,,,,,,,last",
+                              "1,2,-1,9,abc, 3,2147483648,-0,,,,,,,,6",
                               ("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31,32,"
                                "33,34,35,")};
 constexpr int32_t kGuiOtherOpcodes[] = {GM_HOOK_2, GM_HOOK_3, GM_HOOK_4, GM_HOOK_5, GM_HOOK_6, GM_HOOK_8,
