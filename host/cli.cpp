@@ -4,7 +4,10 @@
 #include <fstream>
 #include <ostream>
 
+#include "host/isolation.h"
+#include "host/platform.h"
 #include "host/script.h"
+#include "host/verbs.h"
 
 namespace tqhost {
 
@@ -14,6 +17,7 @@ constexpr const char* kUsage =
     "usage: tqhost list LIB                 list the modules of a pack\n"
     "       tqhost pins LIB MODULE          show the pin table of a module (id or index)\n"
     "       tqhost run LIB SCRIPT...        run scenarios against a pack\n"
+    "       tqhost validate LIB [options]   check every module of a pack (tqhost validate --help)\n"
     "exit codes: 0 ok, 1 an expectation failed, 2 usage, load or script error\n";
 
 // Pads every column but the last to its widest cell.
@@ -65,6 +69,13 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kExitOk;
     }
     const std::string verb = args.empty() ? "" : args[0];
+    if (verb == kChildFlag && args.size() >= 3) {
+        prepareForFaults();
+        const std::vector<std::string> rest(args.begin() + 2, args.end());
+        if (args[1] == "probe") return probeChild(rest[0], rest.size() > 1 && rest[1] == "halves", out, err);
+        if (args[1] == "validate") return validateChild(rest, out, err);
+    }
+    if (verb == "validate") return validateVerb(args, out, err);
     const bool fits = (verb == "list" && args.size() == 2) || (verb == "pins" && args.size() == 3) ||
                       (verb == "run" && args.size() >= 3);
     if (!fits) {

@@ -1,5 +1,6 @@
 #include "host/pin_table.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -121,6 +122,21 @@ std::string flagsText(int32_t flags) {
     }
     return names.empty() ? hex : std::string(hex) + " (" + names + ")";
 }
+
+namespace {
+
+template <class T>
+std::optional<T> wholeText(std::string_view text) {
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> numberText(std::string_view text) { return wholeText<double>(text); }
+std::optional<long long> integerText(std::string_view text) { return wholeText<long long>(text); }
 
 std::string escapeText(std::string_view text) {
     std::string out;

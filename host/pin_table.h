@@ -75,6 +75,10 @@ std::string datatypeName(int32_t datatype);    // "DT_REAL", ... or the number
 std::string statusName(int32_t status);        // "one-shot", "streaming", "stopped" or the number
 std::string flagsText(int32_t flags);          // "0x404 (IO_FLAG_4|IO_UI_COMMUNICATION)"
 
+// The whole text as a number or a whole number (std::from_chars rules), or nothing.
+std::optional<double> numberText(std::string_view text);
+std::optional<long long> integerText(std::string_view text);
+
 // Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
 std::string escapeText(std::string_view text);
 // The escaped text in double quotes, as pin names and texts are shown.

@@ -6,11 +6,43 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tqhost {
 
 // The directory that holds the running executable, without a trailing separator.
 std::string executableDirectory();
+
+// The tool tqhost, which sits next to every executable of the build.
+std::string toolExecutable();
+
+// How a child process ended, and what it wrote.
+struct ChildRun {
+    std::string out;           // its standard output
+    std::string err;           // its standard error
+    bool started = false;      // false: it could not be started (see `ending`)
+    bool exited = false;       // it returned from main or called exit
+    int exitCode = 0;          // when exited
+    bool timedOut = false;     // it was killed after the time-out
+    std::string ending;        // "exit status 3", "signal 11 (Segmentation fault)", "killed after 10000 ms"
+};
+
+// Runs the program args[0] with the arguments args[1...], capturing both of
+// its outputs. It is killed when `timeoutMs` pass without progress: the clock
+// starts again at every line of standard output that begins with `progressMark`
+// (never, when the mark is empty).
+ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::string_view progressMark);
+
+// Prepares a child process of the tool for faults of the code it drives: on
+// Windows, an unhandled exception ends the process at once with the exception
+// code as its exit status and a line on standard error, instead of a dialog,
+// and standard output writes bare line feeds.
+void prepareForFaults();
+
+// Whether the output gained, since `scanned`, a complete line that begins
+// with `mark`; moves `scanned` to the start of the last incomplete line.
+bool gainedMarkedLine(const std::string& out, size_t& scanned, std::string_view mark);
 
 namespace platform {
 

@@ -56,18 +56,10 @@ std::vector<Token> tokenize(std::string_view line) {
 
 std::optional<double> parseNumber(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0.0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
+    return numberText(text);
 }
 
-std::optional<long long> parseInteger(std::string_view text) {
-    long long value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
+std::optional<long long> parseInteger(std::string_view text) { return integerText(text); }
 
 std::optional<bool> parseYesNo(std::string_view text) {
     if (text == "yes" || text == "true" || text == "on") return true;

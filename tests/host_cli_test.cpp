@@ -137,7 +137,7 @@ TEST(HostTool, VerbsAndExitCodes) {
         {{"--help"}, kExitOk, "usage: tqhost list LIB", ""},
         {{}, kExitUsage, "", "usage: tqhost list LIB"},
         {{"list"}, kExitUsage, "", "usage:"},
-        {{"validate", pack}, kExitUsage, "", "usage:"},
+        {{"frobnicate", pack}, kExitUsage, "", "usage:"},
         {{"pins", pack, "fx_Nothing"}, kExitUsage, "", "tqhost: no module \"fx_Nothing\""},
         {{"run", pack, scenario + ".missing"}, kExitUsage, "", "cannot open scenario"},
         {{"list", testing::binaryFile("tq_host_fixture_incomplete.sem")}, kExitUsage, "", "does not export makeModule"},

@@ -10,12 +10,7 @@
 #include <string>
 
 #include "se_sdk2/protocol.h"
-
-#if defined(_WIN32)
-#define FIXTURE_EXPORT extern "C" __declspec(dllexport)
-#else
-#define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "tests/host_fixture/fixture_export.h"
 
 namespace {
 

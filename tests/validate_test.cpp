@@ -1,0 +1,133 @@
+// tqhost validate: the faulty pack's faults are each caught and reported while
+// the tool goes on, and our own pack passes every check.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/cli.h"
+#include "host/script.h"
+#include "host_test_support.h"
+#include "pack.h"
+
+namespace tqhost {
+namespace {
+
+std::string faultyPack() { return testing::binaryFile("tq_validate_fixture.sem"); }
+
+struct ValidateCase {
+    const char* name;
+    std::vector<std::string> options;  // after "validate PACK"
+    int exitCode;
+    std::vector<std::string> expectedOut;  // each found in standard output
+    std::string expectedErr;               // found in standard error
+    std::string absentOut = "";            // never in standard output, when given
+};
+
+void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
+
+class Validate : public ::testing::TestWithParam<ValidateCase> {};
+
+TEST_P(Validate, ReportsAndSurvives) {
+    const ValidateCase& c = GetParam();
+    std::vector<std::string> args = {"validate", faultyPack()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), c.exitCode) << out.str() << err.str();
+    for (const std::string& part : c.expectedOut) EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
+    EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << err.str();
+    if (!c.absentOut.empty()) {
+        EXPECT_EQ(out.str().find(c.absentOut), std::string::npos) << out.str();
+    }
+}
+
+// Sanitizer builds count no heap calls: there the allocation check is skipped.
+#ifdef TQ_SANITIZE
+const ValidateCase kAllocationCase{
+    "allocation_in_process", {"--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"}, kExitOk,
+    {"skipped fx_Allocate  dsp-process-no-allocation", "cannot count heap calls"}, ""};
+#else
+const ValidateCase kAllocationCase{
+    "allocation_in_process", {"--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"},
+    kExitExpectationFailed,
+    {"failed  fx_Allocate  dsp-process-no-allocation", "heap allocations in a process call of 1 frames at 44100 Hz"},
+    ""};
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPack, Validate,
+    ::testing::Values(
+        ValidateCase{"well_behaved_module_passes", {"--module", "fx_Good", "--quick"}, kExitOk,
+                     {"passed  fx_Good  dsp-process-protocol", "passed  fx_Good  gui-random-changes", " 0 failed"},
+                     ""},
+        ValidateCase{"crash_fails_one_check_and_the_next_runs",
+                     {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
+                     kExitExpectationFailed,
+                     {"failed  fx_Crash  dsp-process-protocol", "the child process ended (", ") inside the check",
+                      "passed  fx_Crash  gui-random-changes", "2 checks: 1 passed, 1 failed, 0 skipped"},
+                     ""},
+        ValidateCase{"each_check_in_its_own_child",
+                     {"--module", "fx_Crash", "--isolate", "test", "--include",
+                      "^(dsp-process-protocol|dsp-process-finite-audio|catalogue-row)$"},
+                     kExitExpectationFailed,
+                     {"passed  fx_Crash  catalogue-row", "failed  fx_Crash  dsp-process-finite-audio",
+                      "failed  fx_Crash  dsp-process-protocol", "3 checks: 1 passed, 2 failed"},
+                     ""},
+        ValidateCase{"hang_is_killed_after_the_time_out",
+                     {"--module", "fx_Hang", "--include", "^dsp-process-protocol$", "--timeout-ms", "3000"},
+                     kExitExpectationFailed,
+                     {"failed  fx_Hang  dsp-process-protocol", "the check did not end: killed after 3000 ms"}, ""},
+        kAllocationCase,
+        ValidateCase{"nan_output",
+                     {"--module", "fx_NaN", "--include", "^dsp-process-finite-audio$"},
+                     kExitExpectationFailed,
+                     {"failed  fx_NaN  dsp-process-finite-audio",
+                      "\"OUT\" sample 0 is nan at 44100 Hz, block size 1, clock 0, from finite inputs"},
+                     ""},
+        ValidateCase{"only_failed_hides_the_rest",
+                     {"--module", "fx_NaN", "--include", "^(catalogue-row|dsp-process-finite-audio)$", "--only-failed"},
+                     kExitExpectationFailed, {"failed  fx_NaN  dsp-process-finite-audio", "2 checks: 1 passed, 1 failed"},
+                     "", "passed  fx_NaN"},
+        ValidateCase{"json_and_seed",
+                     {"--module", "fx_Good", "--include", "^catalogue-row$", "--json", "--seed", "5"}, kExitOk,
+                     {"\"seed\":5", "{\"module\":\"fx_Good\",\"check\":\"catalogue-row\",\"result\":\"passed\",\"seconds\":",
+                      "{\"total\":1,\"passed\":1,\"failed\":0,\"skipped\":0,"},
+                     ""},
+        ValidateCase{"repeat_and_module_by_index",
+                     {"--module", "0", "--include", "^catalogue-row$", "--repeat", "2", "--seed", "1"}, kExitOk,
+                     {"passed  fx_Good  catalogue-row #1", "passed  fx_Good  catalogue-row #2", "2 checks: 2 passed",
+                      "seed 1"},
+                     ""},
+        ValidateCase{"list_of_checks", {"--list"}, kExitOk,
+                     {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent "}, ""},
+        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat takes a whole number from 1"},
+        ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
+        ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
+        ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
+    [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
+
+TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);
+    EXPECT_NE(err.str().find("the pack crashed while being loaded ("), std::string::npos) << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+// Every module of our pack whose halves are built passes the whole battery.
+TEST(ValidateOurPack, EveryBuiltModulePassesEveryCheck) {
+    std::vector<std::string> args = {"validate", pack().path()};
+    for (const ModuleInfo& module : pack().modules()) {
+        try {
+            DspInstance dsp(pack(), module.index);
+        } catch (const HostError&) {
+            continue;  // not built yet
+        }
+        args.insert(args.end(), {"--module", module.id});
+    }
+    ASSERT_GT(args.size(), 2u);
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), kExitOk) << out.str() << err.str();
+    EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace tqhost
