@@ -1,10 +1,9 @@
 #include "host/cli.h"
 
-#include <algorithm>
-#include <fstream>
 #include <ostream>
 
 #include "host/isolation.h"
+#include "host/pin_table.h"
 #include "host/platform.h"
 #include "host/script.h"
 #include "host/verbs.h"
@@ -13,14 +12,34 @@ namespace tqhost {
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: tqhost list LIB                 list the modules of a pack\n"
-    "       tqhost pins LIB MODULE          show the pin table of a module (id or index)\n"
-    "       tqhost run LIB SCRIPT...        run scenarios against a pack\n"
-    "       tqhost validate LIB [options]   check every module of a pack (tqhost validate --help)\n"
-    "exit codes: 0 ok, 1 an expectation failed, 2 usage, load or script error\n";
+constexpr const char* kVersion = "tqhost 1.0 (module packs of protocol SDK version 2230)\n";
 
-// Pads every column but the last to its widest cell.
+constexpr const char* kUsage =
+    "usage: tqhost list LIB [--json]           list the modules of a pack\n"
+    "       tqhost pins LIB MODULE [--json]    show the pin table of a module (id, name or index)\n"
+    "       tqhost run LIB SCENARIO...         run scenarios against a pack\n"
+    "       tqhost validate LIB [options]      check every module of a pack (tqhost validate --help)\n"
+    "       tqhost help [VERB]                 this text, or a verb's (tqhost help run: the scenario language)\n"
+    "       tqhost --version\n"
+    "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
+
+const Verb kVerbs[] = {
+    {"list", kListUsage, &listVerb},
+    {"pins", kPinsUsage, &pinsVerb},
+    {"run", kRunUsage, &runVerb},
+    {"validate", kValidateUsage, &validateVerb},
+};
+
+const Verb* findVerb(const std::string& name) {
+    for (const Verb& verb : kVerbs)
+        if (name == verb.name) return &verb;
+    return nullptr;
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+}  // namespace
+
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths;
     for (const auto& row : rows)
@@ -38,74 +57,72 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
-}  // namespace
-
-void printCatalogue(const Library& library, std::ostream& out) {
-    std::vector<std::vector<std::string>> rows = {{"INDEX", "ID", "NAME", "FLAGS1", "FLAGS2", "SDK", "ABOUT"}};
-    for (const ModuleInfo& module : library.modules())
-        rows.push_back({std::to_string(module.index), module.id, module.name, std::to_string(module.flags1),
-                        std::to_string(module.flags2), std::to_string(module.sdkVersion), quotedText(module.about)});
-    printTable(out, rows);
+void requireLoadable(const std::string& path) {
+    const Probe probe = probeLibrary(path, false);
+    if (!probe.loaded) throw HostError(probe.problem);
 }
 
-void printPins(const Library& library, const ModuleInfo& module, std::ostream& out) {
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
-    const auto dspPins = std::count_if(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
-    out << module.id << " (index " << module.index << "): " << pins.size() << " pins, " << dspPins << " DSP pins\n";
-    std::vector<std::vector<std::string>> rows = {
-        {"INDEX", "NAME", "DIRECTION", "DATATYPE", "FLAGS", "DEFAULT", "LIST", "DSP"}};
-    for (const PinInfo& pin : pins)
-        rows.push_back({std::to_string(pin.tableIndex), quotedText(pin.name), directionName(pin.direction),
-                        datatypeName(pin.datatype), flagsText(pin.flags),
-                        pin.defaultValue ? quotedText(*pin.defaultValue) : "-",
-                        pin.listItems ? quotedText(*pin.listItems) : "-",
-                        pin.isDspPin() ? std::to_string(pin.dspIndex) : "-"});
-    printTable(out, rows);
+VerbArgs splitVerbArgs(const std::vector<std::string>& args, bool jsonAllowed) {
+    VerbArgs split;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (jsonAllowed && args[i] == "--json")
+            split.json = true;
+        else if (args[i].size() > 1 && args[i][0] == '-')
+            throw UsageError("unknown option " + args[i]);
+        else
+            split.words.push_back(args[i]);
+    }
+    return split;
 }
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.size() == 1 && (args[0] == "help" || args[0] == "--help" || args[0] == "-h")) {
-        out << kUsage;
-        return kExitOk;
+    if (args.empty()) {
+        err << kUsage;
+        return kExitUsage;
     }
-    const std::string verb = args.empty() ? "" : args[0];
-    if (verb == kChildFlag && args.size() >= 3) {
+    const std::string& first = args[0];
+    if (first == kChildFlag && args.size() >= 3) {
         prepareForFaults();
         const std::vector<std::string> rest(args.begin() + 2, args.end());
         if (args[1] == "probe") return probeChild(rest[0], rest.size() > 1 && rest[1] == "halves", out, err);
         if (args[1] == "validate") return validateChild(rest, out, err);
     }
-    if (verb == "validate") return validateVerb(args, out, err);
-    const bool fits = (verb == "list" && args.size() == 2) || (verb == "pins" && args.size() == 3) ||
-                      (verb == "run" && args.size() >= 3);
-    if (!fits) {
-        err << kUsage;
+    if (first == "--version") {
+        out << kVersion;
+        return kExitOk;
+    }
+    if (isHelp(first) || first == "help") {
+        const Verb* verb = args.size() > 1 ? findVerb(args[1]) : nullptr;
+        if (args.size() > 1 && verb == nullptr) {
+            err << "tqhost: no verb \"" << args[1] << "\"\n" << kUsage;
+            return kExitUsage;
+        }
+        out << (verb != nullptr ? verb->usage : kUsage);
+        return kExitOk;
+    }
+    const Verb* verb = findVerb(first);
+    if (verb == nullptr) {
+        err << "tqhost: unknown verb \"" << first << "\"\n" << kUsage;
         return kExitUsage;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (isHelp(args[i])) {
+            out << verb->usage;
+            return kExitOk;
+        }
+        if (args[i] == "--version") {
+            out << kVersion;
+            return kExitOk;
+        }
     }
     try {
-        const Library library(args[1]);
-        if (verb == "list") {
-            printCatalogue(library, out);
-            return kExitOk;
-        }
-        if (verb == "pins") {
-            printPins(library, library.module(args[2]), out);
-            return kExitOk;
-        }
-        int worst = kExitOk;
-        for (size_t i = 2; i < args.size(); ++i) {
-            std::ifstream script(args[i]);
-            if (!script) {
-                err << "tqhost: cannot open scenario " << args[i] << '\n';
-                return kExitUsage;
-            }
-            worst = std::max(worst, runScript(library, script, args[i], out, err));
-        }
-        return worst;
+        return verb->run(args, out, err);
+    } catch (const UsageError& failure) {
+        err << "tqhost " << first << ": " << failure.what() << '\n' << verb->usage;
     } catch (const std::exception& failure) {
         err << "tqhost: " << failure.what() << '\n';
-        return kExitUsage;
     }
+    return kExitUsage;
 }
 
 }  // namespace tqhost

@@ -1,20 +1,18 @@
-// The verbs of the tqhost command line, callable in-process for tests.
-//   tqhost list LIB                the catalogue
-//   tqhost pins LIB MODULE         the pin table of one module (id or index)
-//   tqhost run LIB SCRIPT...       scenarios (see script.h)
-// Exit codes: 0 ok, 1 an expectation failed, 2 usage, load or script error.
+// The command line of tqhost, callable in-process for tests:
+//   tqhost list LIB [--json]             the catalogue, with modules whose halves cannot be created marked
+//   tqhost pins LIB MODULE [--json]      the pin table of one module (id, name or index)
+//   tqhost run LIB SCENARIO...           scenarios (see script.h, docs/scenarios.md)
+//   tqhost validate LIB [options]        the battery of checks (see validate_checks.h)
+// The pack is first loaded by a child process, so a broken pack ends in a
+// one-line error. Exit codes: 0 ok, 1 an expectation or check failed, 2
+// usage, load or scenario error.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "host/library.h"
-
 namespace tqhost {
-
-void printCatalogue(const Library& library, std::ostream& out);
-void printPins(const Library& library, const ModuleInfo& module, std::ostream& out);
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -43,9 +43,13 @@ std::string lastLines(const std::string& output, size_t count) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && line[0] != '@') lines.push_back(oneLine(line));
     }
+    // A long report keeps its head, which names the fault, and its tail.
+    if (lines.size() > count) {
+        lines.erase(lines.begin() + static_cast<long>(count / 2), lines.end() - static_cast<long>(count - count / 2));
+        lines.insert(lines.begin() + static_cast<long>(count / 2), "...");
+    }
     std::string joined;
-    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
-        joined += (joined.empty() ? "" : " | ") + lines[i];
+    for (const std::string& line : lines) joined += (joined.empty() ? "" : " | ") + line;
     return joined;
 }
 

@@ -58,12 +58,14 @@ const ModuleInfo* Library::findByIndex(uint32_t index) const {
 
 const ModuleInfo& Library::module(std::string_view idOrIndex) const {
     if (const ModuleInfo* byId = findById(idOrIndex)) return *byId;
+    for (const ModuleInfo& module : m_modules)
+        if (module.name == idOrIndex) return module;
     uint32_t index = 0;
     auto [end, error] = std::from_chars(idOrIndex.data(), idOrIndex.data() + idOrIndex.size(), index);
     if (error == std::errc() && end == idOrIndex.data() + idOrIndex.size())
         if (const ModuleInfo* byIndex = findByIndex(index)) return *byIndex;
     throw HostError("no module \"" + std::string(idOrIndex) + "\" in " + m_path + " (" +
-                    std::to_string(m_modules.size()) + " modules; give an id or an index)");
+                    std::to_string(m_modules.size()) + " modules; give an id, a name or an index)");
 }
 
 std::vector<PinInfo> Library::pinTable(uint32_t moduleIndex) const {

@@ -24,7 +24,7 @@ public:
     const std::vector<ModuleInfo>& modules() const { return m_modules; }
     const ModuleInfo* findById(std::string_view id) const;
     const ModuleInfo* findByIndex(uint32_t index) const;
-    // By id, or by catalogue index written as a number; HostError when neither fits.
+    // By id, by name, or by catalogue index written as a number; HostError when none fits.
     const ModuleInfo& module(std::string_view idOrIndex) const;
 
     // The pin table of a module, read from a DSP half made for the purpose

@@ -156,12 +156,19 @@ public:
             if (!text.empty() && text.back() == '\r') text.pop_back();
             try {
                 const std::vector<Token> tokens = tokenize(text);
-                if (!tokens.empty()) execute(tokens);
+                if (!tokens.empty()) {
+                    ++m_commands;
+                    execute(tokens);
+                }
                 reportModuleFaults();
             } catch (const std::exception& failure) {
                 m_err << where() << failure.what() << '\n';
                 return kExitUsage;
             }
+        }
+        if (m_commands == 0) {
+            m_err << m_name << ": no commands; a scenario needs at least one (see tqhost help run)\n";
+            return kExitUsage;
         }
         m_out << m_name << ": " << m_expectations << " expectations, " << m_failures << " failed\n";
         return m_failures > 0 ? kExitExpectationFailed : kExitOk;
@@ -474,6 +481,7 @@ private:
     std::ostream& m_out;
     std::ostream& m_err;
     int m_line = 0;
+    int m_commands = 0;
     int m_expectations = 0;
     int m_failures = 0;
     std::unique_ptr<DspInstance> m_dsp;

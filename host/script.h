@@ -41,7 +41,7 @@ enum ExitCode { kExitOk = 0, kExitExpectationFailed = 1, kExitUsage = 2 };
 // Runs a scenario. Results of print, clock, log and dispatch go to `out`;
 // failed expectations and module faults go to `err` as "NAME:LINE: message"
 // and the run goes on (exit code 1 at the end); a line that cannot be carried
-// out stops the run there (exit code 2).
+// out stops the run there (exit code 2), and so does a scenario without commands.
 int runScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
               std::ostream& err);
 

@@ -104,7 +104,8 @@ std::vector<long long> listValues(std::string_view items, std::string& problem) 
 std::string pinLabel(const PinInfo& pin) { return "pin " + std::to_string(pin.tableIndex) + " " + quotedText(pin.name); }
 
 void pinTableWellFormed(CheckContext& c) {
-    for (const PinInfo& pin : makeDsp(c)->pins()) {
+    const auto dsp = makeDsp(c);
+    for (const PinInfo& pin : dsp->pins()) {
         if (pin.name.empty()) fail("pin " + std::to_string(pin.tableIndex) + " has no name");
         if (pin.direction != DR_IN && pin.direction != DR_OUT)
             fail(pinLabel(pin) + " has the unknown direction " + std::to_string(pin.direction));

@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kBeginMark = "@tq-begin\t";
 constexpr const char* kEndMark = "@tq-end\t";
 
-constexpr const char* kValidateUsage =
+}  // namespace
+
+const char* const kValidateUsage =
     "usage: tqhost validate LIB [options]   run the battery of checks over every module of a pack\n"
     "       tqhost validate --list          list the checks, one line each on what it proves\n"
     "options:\n"
@@ -38,6 +40,8 @@ constexpr const char* kValidateUsage =
     "  --timeout-ms N    a check that runs longer is killed and failed (default 10000)\n"
     "  --isolate module|test   a child process per module (default) or per check\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
+
+namespace {
 
 struct Options {
     std::string library;

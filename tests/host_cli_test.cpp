@@ -1,6 +1,7 @@
 // The scenario language and the tqhost verbs, run in-process on the fixture pack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -128,20 +129,47 @@ TEST(HostTool, VerbsAndExitCodes) {
     const std::string pack = testing::fixturePack();
     const std::string scenario = testing::binaryFile("host_cli_test_scenario.run");
     std::ofstream(scenario) << "dsp fx_Engine\nopen\nprocess 16\nexpect LENGTH 3\n";
+    const std::string empty = testing::binaryFile("host_cli_test_empty.run");
+    std::ofstream(empty) << "# only a comment\n\n";
+    const std::string crashing = testing::binaryFile("tq_validate_fixture_crashing.sem");
     const ToolCase cases[] = {
-        {{"list", pack}, kExitOk, "INDEX  ID         NAME    FLAGS1  FLAGS2  SDK   ABOUT\n"
-                                  "0      fx_Engine  Engine  11      22      4321  \"Host fixture\\nDSP side\"", ""},
+        {{"list", pack}, kExitOk, "INDEX  ID         NAME    FLAGS1  FLAGS2  SDK   HALVES  ABOUT\n"
+                                  "0      fx_Engine  Engine  11      22      4321  no GUI  \"Host fixture\\nDSP side\"\n"
+                                  "1      fx_Panel   Panel   11      22      4321  ok      ", ""},
+        {{"list", pack, "--json"}, kExitOk,
+         "{\"index\":0,\"id\":\"fx_Engine\",\"name\":\"Engine\",\"about\":\"Host fixture\\nDSP side\",\"flags1\":11,"
+         "\"flags2\":22,\"sdkVersion\":4321,\"dspProblem\":null,"
+         "\"guiProblem\":\"makeModule returned null for the GUI half of fx_Engine\"},", ""},
         {{"pins", pack, "fx_Engine"}, kExitOk, "fx_Engine (index 0): 14 pins, 13 DSP pins", ""},
         {{"pins", pack, "1"}, kExitOk, "\"MODE\"         DR_IN      DT_LIST     0x400 (IO_UI_COMMUNICATION)  \"1\"      \"off=0,on=1\"  -", ""},
+        {{"pins", pack, "Panel"}, kExitOk, "fx_Panel (index 1): 9 pins, 0 DSP pins", ""},
+        {{"pins", pack, "--json", "Engine"}, kExitOk,
+         "{\"index\":13,\"name\":\"DUAL TEXT\",\"direction\":\"DR_IN\",\"datatype\":\"DT_STRING\",\"flags\":33792,"
+         "\"default\":null,\"list\":null,\"dspIndex\":12}\n]}", ""},
         {{"run", pack, scenario}, kExitOk, "1 expectations, 0 failed", ""},
+        {{"run", pack, scenario, scenario + ".missing", scenario}, kExitUsage,
+         "3 scenarios: 2 passed, 0 failed, 1 stopped by an error", "cannot open scenario"},
+        {{"run", pack, empty}, kExitUsage, "", "host_cli_test_empty.run: no commands"},
+        {{"run", pack, executableDirectory()}, kExitUsage, "", "is a directory, not a scenario"},
         {{"--help"}, kExitOk, "usage: tqhost list LIB", ""},
+        {{"help", "pins"}, kExitOk, "usage: tqhost pins LIB MODULE [--json]", ""},
+        {{"list", "--help"}, kExitOk, "usage: tqhost list LIB [--json]", ""},
+        {{"run", pack, "--help"}, kExitOk, "usage: tqhost run LIB SCENARIO...", ""},
+        {{"validate", "--help"}, kExitOk, "usage: tqhost validate LIB [options]", ""},
+        {{"--version"}, kExitOk, "tqhost 1.0", ""},
+        {{"pins", "--version"}, kExitOk, "tqhost 1.0", ""},
         {{}, kExitUsage, "", "usage: tqhost list LIB"},
-        {{"list"}, kExitUsage, "", "usage:"},
-        {{"frobnicate", pack}, kExitUsage, "", "usage:"},
+        {{"list"}, kExitUsage, "", "tqhost list: give one pack\nusage: tqhost list LIB"},
+        {{"list", pack, "--frobnicate"}, kExitUsage, "", "tqhost list: unknown option --frobnicate"},
+        {{"frobnicate", pack}, kExitUsage, "", "tqhost: unknown verb \"frobnicate\"\nusage:"},
+        {{"help", "frobnicate"}, kExitUsage, "", "tqhost: no verb \"frobnicate\""},
         {{"pins", pack, "fx_Nothing"}, kExitUsage, "", "tqhost: no module \"fx_Nothing\""},
         {{"run", pack, scenario + ".missing"}, kExitUsage, "", "cannot open scenario"},
         {{"list", testing::binaryFile("tq_host_fixture_incomplete.sem")}, kExitUsage, "", "does not export makeModule"},
         {{"list", testing::binaryFile("absent.sem")}, kExitUsage, "", "tqhost: cannot load"},
+        {{"list", crashing}, kExitUsage, "", "the pack crashed while being loaded ("},
+        {{"pins", crashing, "0"}, kExitUsage, "", "the pack crashed while being loaded ("},
+        {{"run", crashing, scenario}, kExitUsage, "", "the pack crashed while being loaded ("},
     };
     for (const ToolCase& c : cases) {
         std::ostringstream out, err;
@@ -149,6 +177,23 @@ TEST(HostTool, VerbsAndExitCodes) {
         EXPECT_EQ(runTool(c.args, out, err), c.exitCode) << call << "\n" << out.str() << err.str();
         EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << call << "\n" << out.str();
         EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << call << "\n" << err.str();
+    }
+}
+
+// A file cut short is no pack: one line on standard error, nothing else.
+TEST(HostTool, TruncatedPackIsOneLineError) {
+    std::ifstream whole(testing::fixturePack(), std::ios::binary);
+    std::string bytes(4096, '\0');
+    whole.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string truncated = testing::binaryFile("host_cli_test_truncated.sem");
+    std::ofstream(truncated, std::ios::binary) << bytes;
+    for (const char* verb : {"list", "validate"}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool({verb, truncated}, out, err), kExitUsage) << verb;
+        EXPECT_EQ(out.str(), "") << verb;
+        const std::string message = err.str();
+        EXPECT_EQ(message.rfind("tqhost: ", 0), 0u) << verb << ": " << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << verb << ": " << message;
     }
 }
 
