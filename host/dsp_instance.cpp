@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/poison.h"
+
 namespace tqhost {
 
 namespace {
@@ -50,7 +52,11 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
     m_state.resize(m_pins.size());
     m_bufferCapacity = std::max<size_t>(kInitialBufferFrames, static_cast<size_t>(m_blockSize));
     for (const PinInfo& pin : m_pins) {
-        if (!pin.isDspPin()) continue;
+        if (!hostOwnsMember(pin)) {
+            if (pin.variableAddress != nullptr) poison::fill(pin.variableAddress, pin.datatype);
+            if (pin.isDspPin()) m_tableIndexOfDsp.push_back(pin.tableIndex);
+            continue;
+        }
         m_tableIndexOfDsp.push_back(pin.tableIndex);
         PinState& state = m_state[pin.tableIndex];
         if (pin.datatype == DT_FSAMPLE) {
@@ -61,6 +67,18 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
         }
         writeMember(pin);
     }
+}
+
+// A host writes the members of DSP inputs (their defaults, later their values)
+// and the buffer addresses of audio pins; it only reads output members, and
+// leaves GUI-only members alone. Everything else it poisons before DM_OPEN.
+bool DspInstance::hostOwnsMember(const PinInfo& pin) {
+    return pin.isDspPin() && (pin.direction != DR_OUT || pin.datatype == DT_FSAMPLE);
+}
+
+bool DspInstance::stillPoisoned(const PinInfo& pin) const {
+    return m_record != nullptr && pin.variableAddress != nullptr && !hostOwnsMember(pin) &&
+           poison::holds(pin.variableAddress, pin.datatype);
 }
 
 DspInstance::~DspInstance() {
@@ -116,6 +134,12 @@ void DspInstance::callModule(DspCall kind, LogEntry entry, Call&& call) {
 int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
     requireCallable("dispatch");
     if (opcode == DM_SET_BLOCK_SIZE && value > 0) ensureBufferCapacity(static_cast<size_t>(value));
+    // Sent on purpose (a raw dispatcher call), it is passed on, so what the
+    // module makes of it can be seen; a real host never sends it.
+    if (opcode == DM_SET_BLOCK_SIZE && value <= 0)
+        noteError("host contract broken: DM_SET_BLOCK_SIZE with " + std::to_string(value) +
+                  "; a block size is at least 1 (the module was told; the host goes on with blocks of " +
+                  std::to_string(m_blockSize) + ")");
     if (opcode == DM_OPEN) std::fill(std::begin(m_heap), std::end(m_heap), HeapCounts{});
 
     const DspCall kind = opcode == DM_OPEN || opcode == DM_CLOSE ? DspCall::Lifecycle : DspCall::Dispatch;
@@ -281,11 +305,17 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
     };
     switch (entry.opcode) {
         case HM_PIN_STATUS:
-        case HM_PIN_STATUS_AT:
-            m_state[requestedPin().tableIndex].status =
+        case HM_PIN_STATUS_AT: {
+            const PinInfo& target = requestedPin();
+            if (stillPoisoned(target))
+                noteError(request + " for \"" + target.name +
+                          "\", whose member the module never set: it still holds the poison the host wrote "
+                          "before DM_OPEN");
+            m_state[target.tableIndex].status =
                 ReportedStatus{entry.value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr)),
                                entry.opcode == HM_PIN_STATUS_AT};
             return 0;
+        }
         case HM_IS_CONNECTED: return m_state[requestedPin().tableIndex].connected ? 1 : 0;
         case HM_SAMPLE_CLOCK: return static_cast<HostResult>(static_cast<uint32_t>(m_reading));
         case HM_PIN_BUFFER: {
@@ -383,6 +413,9 @@ std::string DspInstance::text(int tableIndex) const {
     const PinInfo& target = dspPin(tableIndex, "text");
     if (target.datatype != DT_STRING) throw HostError("\"" + target.name + "\" is not a text pin");
     if (target.variableAddress == nullptr || m_record == nullptr) return m_state[tableIndex].text;
+    if (stillPoisoned(target))
+        throw HostError("\"" + target.name + "\" was never set by the module: its member still holds the poison "
+                        "the host wrote before DM_OPEN");
     const char* text = load<const char*>(target.variableAddress);
     return text != nullptr ? text : "";
 }

@@ -30,9 +30,12 @@ enum class DspCall { Lifecycle /* DM_OPEN, DM_CLOSE */, Dispatch, Process, Event
 
 class DspInstance {
 public:
-    // Creates the DSP half with makeModule and learns its pin table. Bound
-    // members receive their first values (the pin defaults, host buffers and
-    // texts) before anything else is sent. The library must outlive the instance.
+    // Creates the DSP half with makeModule and learns its pin table. Input
+    // members receive their first values (the pin defaults and texts) and audio
+    // members their buffers before anything else is sent; output and GUI-only
+    // members are filled with poison (host/poison.h), which a status report or
+    // a look at the pin shows up as long as the module has not set the member.
+    // The library must outlive the instance.
     DspInstance(const Library& library, uint32_t moduleIndex);
     ~DspInstance();  // sends DM_CLOSE unless the instance was closed
     DspInstance(const DspInstance&) = delete;
@@ -104,7 +107,9 @@ public:
     HeapCounts lastCallHeap() const { return m_lastCallHeap; }
     bool heapCountingAvailable() const { return m_heapCounting; }
 
-    // Protocol faults of the module that the host survived, in order.
+    // Protocol faults of the module that the host survived, and requests that
+    // broke the host's own side of the contract (a raw DM_SET_BLOCK_SIZE of 0
+    // or less), in order.
     const std::vector<std::string>& errors() const { return m_errors; }
     void clearErrors() { m_errors.clear(); }
 
@@ -138,6 +143,8 @@ private:
 
     const PinInfo& dspPin(int tableIndex, const char* what) const;
     const PinInfo* pinOfDspIndex(int32_t dspIndex) const;
+    static bool hostOwnsMember(const PinInfo& pin);
+    bool stillPoisoned(const PinInfo& pin) const;  // a member the host poisoned, never set since
     void writeMember(const PinInfo& pin);
     void ensureBufferCapacity(size_t frames);
     void requireCallable(const char* what) const;

@@ -1,9 +1,12 @@
 #include "host/gui_instance.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/poison.h"
 
 namespace tqhost {
 
@@ -42,6 +45,11 @@ GuiInstance::GuiInstance(const Library& library, uint32_t moduleIndex) {
             default:
                 cell.kind = CellKind::Float;
                 cell.real = static_cast<float>(std::atof(initial));
+        }
+        // A number pin without a default has no value until someone writes one.
+        if (!pin.defaultValue) {
+            cell.integer = static_cast<int32_t>(poison::kWord);
+            cell.real = std::bit_cast<float>(poison::kFloatBits);
         }
     }
     m_record = static_cast<GuiPlugRecord*>(library.makeModule(moduleIndex, MODULE_KIND_GUI, &hostCallback, this));
@@ -87,6 +95,7 @@ int32_t GuiInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
         m_echoReports = 0;
         m_echoOverflow = false;
     }
+    if (opcode == GM_CLOSE) m_closing = true;
     const int32_t result = callModule(opcode, index, value, ptr, floatValue);
     if (opcode == GM_CLOSE) {
         m_record = nullptr;
@@ -99,6 +108,7 @@ int32_t GuiInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
 }
 
 void GuiInstance::reportOwnWrite(int index, bool changed) {
+    if (m_closing) return;  // the instance is going away: nothing more is sent into it
     switch (m_echo) {
         case EchoMode::None: return;
         case EchoMode::Deferred:

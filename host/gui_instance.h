@@ -27,7 +27,10 @@ class GuiInstance {
 public:
     // Creates the GUI half with makeModule; its GUI pins are the entries of
     // the module's pin table flagged IO_UI_COMMUNICATION (GUI pin index =
-    // table index), each cell starting at the pin's default value.
+    // table index), each cell starting at the pin's default value. A number
+    // cell whose pin has no default holds poison (host/poison.h: NaN for a
+    // float pin, 0x5A5A5A5A for an integer one) until a value is written.
+    // Writes the module makes while it is being closed are not echoed.
     GuiInstance(const Library& library, uint32_t moduleIndex);
     ~GuiInstance();  // sends GM_CLOSE unless the instance was closed
     GuiInstance(const GuiInstance&) = delete;
@@ -108,6 +111,7 @@ private:
     EchoMode m_echo = EchoMode::None;
     bool m_ticksEnabled = false;
     std::optional<uint8_t> m_lastTickResult;
+    bool m_closing = false;   // GM_CLOSE sent: the instance is being closed or destroyed
     int m_depth = 0;          // host-to-module calls in progress
     int m_echoReports = 0;    // reports since the outermost call began
     bool m_echoOverflow = false;

@@ -11,14 +11,16 @@ SeGuiPin g_sharedPin{0, nullptr};
 
 // ---- SeGuiPin -----------------------------------------------------------------
 
+// The cell starts at 0, so a host that leaves it unwritten gives 0, not
+// whatever the stack held.
 int32_t SeGuiPin::getValueInt() const {
-    int32_t cell;
+    int32_t cell = 0;
     owner->callHost(GH_GET_PIN_VALUE, pinIndex, 0, &cell, 0.0f);
     return cell;
 }
 
 float SeGuiPin::getValueFloat() const {
-    float cell;
+    float cell = 0.0f;
     owner->callHost(GH_GET_PIN_VALUE, pinIndex, 0, &cell, 0.0f);
     return cell;
 }

@@ -50,6 +50,12 @@ TEST(FloatsTextLifecycle, TicksRunFromStartUpToCloseAndDoNothing) {
 
 class FloatsText : public GuiModuleTest<kModuleIndex> {
 protected:
+    // The FLOAT pins have no default, so the host has no value for them: here
+    // they start at 0, as if wired to controls at 0.
+    FloatsText() {
+        for (int k = 1; k <= kFloats; ++k) gui.setValue(k, 0.0, false);
+    }
+
     void setMode(int mode) { gui.setValue(kMode, mode, false); }
 
     std::array<float, kFloats> floats() const {

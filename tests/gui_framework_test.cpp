@@ -2,6 +2,7 @@
 // record's dispatch entry with a recording host callback.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,23 @@ TEST_F(GuiFramework, PinChangeGetsItsOwnAccessor) {
     EXPECT_EQ(gui.m_changedPin.owner, &gui);
     EXPECT_NE(gui.m_changedPinAddress, shared);
     EXPECT_EQ(shared->pinIndex, 5);
+}
+
+// Leaves a recognisable pattern where the next call's locals will lie.
+[[gnu::noinline]] void scribbleOnTheStack() {
+    volatile unsigned char junk[4096];
+    for (volatile unsigned char& byte : junk) byte = 0xA5;
+}
+
+// A host that leaves the value cell unwritten: the reads give 0, whatever the
+// stack held before.
+TEST_F(GuiFramework, ValueReadsStartFromZero) {
+    host.leaveCellsAlone = true;
+    scribbleOnTheStack();
+    EXPECT_EQ(gui.getPin(0)->getValueInt(), 0);
+    scribbleOnTheStack();
+    EXPECT_EQ(std::bit_cast<uint32_t>(gui.getPin(0)->getValueFloat()), 0u);
+    EXPECT_EQ(host.requestsWith(GH_GET_PIN_VALUE).size(), 2u);
 }
 
 TEST_F(GuiFramework, SetRequestsCarryValueOrFloat) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <utility>
 
 #include "host/dsp_instance.h"
+#include "host/poison.h"
 #include "host_test_support.h"
 
 namespace tqhost {
@@ -38,6 +41,53 @@ TEST_F(HostDsp, DefaultsReachTheMembersBeforeOpen) {
     dsp.open();
     dsp.process(16);
     EXPECT_FLOAT_EQ(dsp.value(pin("LENGTH")), 3.0f);  // strlen of the default text, read through the member
+}
+
+// The host writes input members only; output members hold its poison until
+// the module sets them, and announcing one still poisoned is a module fault.
+// With OFFSET -1 the engine forgets to set LENGTH and EVENTS in DM_OPEN.
+TEST_F(HostDsp, OutputsHoldPoisonUntilTheModuleSetsThem) {
+    EXPECT_TRUE(std::isnan(dsp.value(pin("LENGTH"))));
+    EXPECT_EQ(dsp.value(pin("EVENTS")), static_cast<int32_t>(poison::kWord));
+    for (const int offset : {0, -1}) {
+        DspInstance engine(library, testing::kEngine);
+        engine.setValue(engine.pinIndex("OFFSET"), offset);
+        engine.open();
+        engine.sendStatus(engine.pinIndex("IN"), PS_ONE_SHOT);  // reports LENGTH, before any process call
+        engine.process(0);
+        if (offset == 0) {
+            EXPECT_EQ(engine.value(engine.pinIndex("LENGTH")), 0.0);
+            EXPECT_TRUE(engine.errors().empty()) << engine.errors().front();
+            continue;
+        }
+        ASSERT_EQ(engine.errors().size(), 1u);
+        EXPECT_NE(engine.errors()[0].find("HM_PIN_STATUS for \"LENGTH\", whose member the module never set"),
+                  std::string::npos)
+            << engine.errors()[0];
+        engine.process(16);  // now the process call sets LENGTH
+        engine.sendStatus(engine.pinIndex("IN"), PS_ONE_SHOT);
+        engine.process(0);
+        EXPECT_EQ(engine.errors().size(), 1u);
+        EXPECT_EQ(engine.value(engine.pinIndex("LENGTH")), 3.0);
+    }
+}
+
+// A block size below 1 breaks the host's side of the contract: sent on
+// purpose it reaches the module, and it is recorded as an error.
+TEST_F(HostDsp, ABlockSizeBelowOneIsAHostContractError) {
+    for (const int32_t frames : {0, -1, INT32_MIN}) {
+        dsp.clearErrors();
+        EXPECT_EQ(dsp.dispatch(DM_SET_BLOCK_SIZE, 0, frames), 0);
+        ASSERT_EQ(dsp.errors().size(), 1u) << frames;
+        EXPECT_NE(dsp.errors()[0].find("host contract broken: DM_SET_BLOCK_SIZE with " + std::to_string(frames)),
+                  std::string::npos)
+            << dsp.errors()[0];
+        EXPECT_EQ(dsp.record()->blockSize, frames);  // the engine stores what it is told
+        EXPECT_EQ(dsp.blockSize(), 1024);            // the host keeps its blocks
+    }
+    dsp.clearErrors();
+    dsp.setBlockSize(1);
+    EXPECT_TRUE(dsp.errors().empty());
 }
 
 TEST_F(HostDsp, BoundMembersCarryEveryDatatype) {

@@ -2,9 +2,11 @@
 // writes, ticks, texts and the dispatcher calls.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <utility>
 
 #include "host/gui_instance.h"
+#include "host/poison.h"
 #include "host_test_support.h"
 
 namespace tqhost {
@@ -25,9 +27,15 @@ protected:
     GuiInstance gui{library, testing::kPanel};
 };
 
+// Number cells whose pin has no default hold poison until written: NaN with
+// the 0x5A pattern for a float pin, 0x5A5A5A5A for an integer one.
 TEST_F(HostGui, CellsStartAtThePinDefaults) {
     EXPECT_FLOAT_EQ(gui.value(pin("A")), 1.0f);
-    EXPECT_FLOAT_EQ(gui.value(pin("B")), 0.0f);
+    EXPECT_EQ(std::bit_cast<uint32_t>(static_cast<float>(gui.value(pin("B")))), poison::kFloatBits);
+    EXPECT_EQ(gui.value(pin("WIDE COUNT")), static_cast<int32_t>(poison::kWord));
+    EXPECT_EQ(gui.text(pin("UPPER")), "");
+    gui.setValue(pin("B"), 0.0, false);
+    EXPECT_EQ(gui.value(pin("B")), 0.0);
     EXPECT_EQ(gui.value(pin("TICKS LEFT")), 0.0);
     EXPECT_EQ(gui.value(pin("MODE")), 1.0);
     EXPECT_EQ(gui.text(pin("TEXT")), "hello");
@@ -144,6 +152,21 @@ TEST_F(HostGui, PassThroughRequestsAreLogged) {
     EXPECT_EQ(eight[0].index, 1);
     EXPECT_EQ(eight[0].value, 2);
     EXPECT_TRUE(gui.errors().empty());
+}
+
+// The panel writes INITIALISED while it closes: the write is served, but no
+// change report goes back into the instance that is going away.
+TEST_F(HostGui, NothingIsEchoedIntoAClosingInstance) {
+    for (const EchoMode mode : {EchoMode::Immediate, EchoMode::Deferred}) {
+        GuiInstance panel(library, testing::kPanel);
+        panel.setEcho(mode);
+        EXPECT_EQ(panel.close(), 1);
+        EXPECT_EQ(panel.log().requests(GH_SET_PIN_VALUE).size(), 1u) << "echo mode " << static_cast<int>(mode);
+        const auto calls = panel.log().select(LogEntry::Kind::Call);
+        ASSERT_EQ(calls.size(), 1u) << "echo mode " << static_cast<int>(mode);
+        EXPECT_EQ(calls[0].opcode, GM_CLOSE);
+        EXPECT_TRUE(panel.errors().empty());
+    }
 }
 
 TEST_F(HostGui, CloseEndsTheInstance) {

@@ -27,6 +27,7 @@ struct RecordingHost {
     uint32_t blockStartClock = 0;
     float* pinBuffer = nullptr;        // answer to HM_PIN_BUFFER
     int32_t cellValue = 0;             // what GH_GET_PIN_VALUE writes
+    bool leaveCellsAlone = false;      // GH_GET_PIN_VALUE writes nothing
     std::deque<uint32_t> nextCells;    // answers to the next GH_GET_PIN_VALUE requests, before cellValue
     const char* pinText = nullptr;     // answer to GH_GET_PIN_TEXT
     std::u16string wideText;           // served by GH_GET_PIN_WIDE_TEXT
@@ -38,6 +39,7 @@ struct RecordingHost {
             switch (r.opcode) {
             case GH_SET_PIN_TEXT: textWritten = static_cast<const char*>(r.ptr); return 0;
             case GH_GET_PIN_VALUE:
+                if (leaveCellsAlone) return 0;
                 if (!nextCells.empty()) {
                     std::memcpy(&cellValue, &nextCells.front(), 4);
                     nextCells.pop_front();

@@ -156,6 +156,12 @@ int32_t TQ_CDECL engineDispatch(void* record, int32_t opcode, int32_t index, int
     auto* engine = static_cast<Engine*>(static_cast<DspPlugRecord*>(record)->owner);
     switch (opcode) {
         case DM_OPEN:
+            // Its outputs start at 0, except that with OFFSET -1 the engine
+            // forgets them, as a faulty module would.
+            if (engine->offset != -1) {
+                engine->length = 0.0f;
+                engine->events = 0;
+            }
             engine->openStorage = new int[4];
             engine->call(HM_PIN_COUNT);
             engine->audioOut = reinterpret_cast<float*>(static_cast<intptr_t>(engine->call(HM_PIN_BUFFER, 2)));
@@ -286,6 +292,7 @@ int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t index, int3
             panel->call(GH_SET_TICKS, 0);
             return 0;
         case GM_CLOSE:
+            panel->setInt(INITIALISED, 0);  // a last write while closing
             panel->call(GH_SET_TICKS, 0);
             delete panel;
             return 1;
