@@ -382,7 +382,17 @@ private:
         const PinRef ref = parsePin(args[0], currentPins());
         m_out << label(ref) << " = " << shown(ref) << '\n';
     }
-    void printClock(const Args&) { m_out << "clock " << dsp().clock() << '\n'; }
+    // Bare: prints the clock. With N: starts the clock at N, before DM_OPEN.
+    void clock(const Args& args) {
+        if (args.empty()) {
+            m_out << "clock " << dsp().clock() << '\n';
+            return;
+        }
+        auto start = parseInteger(args[0].text);
+        if (!start || *start < 0 || *start > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a sample clock");
+        if (dsp().isOpen() || dsp().isClosed()) throw HostError("clock N sets the clock before open");
+        dsp().setClock(static_cast<uint32_t>(*start));
+    }
     void log(const Args& args) {
         if (args.empty()) {
             currentLog().print(m_out);
@@ -507,7 +517,7 @@ const Runner::Command Runner::kCommands[] = {
     {"tick", 0, 1, "tick [N]", &Runner::tick},
     {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch},
     {"print", 1, 1, "print PIN", &Runner::print},
-    {"clock", 0, 0, "clock", &Runner::printClock},
+    {"clock", 0, 1, "clock [N]", &Runner::clock},
     {"log", 0, 1, "log [clear]", &Runner::log},
     {"expect", 2, 2, "expect PIN VALUE", &Runner::expect},
     {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus},

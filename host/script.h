@@ -15,6 +15,7 @@
 //   initialise [N]                 GM_INITIALISE with index N (default 0)
 //   tick [N]                       up to N ticks (default 1) while ticks are on
 //   dispatch OPCODE [INDEX [VALUE [FLOAT]]]   a raw dispatcher call; prints the result
+//   clock N                        start the sample clock at N (0 to 4294967295), before open
 //   print PIN | clock | log [clear]
 //   expect PIN VALUE               numbers within 1e-5 (relative), texts exactly;
 //                                  audio: PIN[i], or every sample of the last block

@@ -50,11 +50,8 @@ void DSP_tq_Choke3::enterPhase(float value, float periodSeconds, ProcessFunction
     // Two empty phases in a row would keep the host at one clock for ever.
     uint32_t samples = static_cast<uint32_t>(phaseSamples(periodSeconds, sampleRate()));
     if (samples == 0 && m_lastPhaseEmpty) samples = 1;
-    // A time stamp must not be earlier than the clock, so it stops at the end of
-    // the 32-bit clock range. There, at the very last clock, a second empty
-    // phase cannot be avoided and the cycle ends instead.
-    const uint32_t timeStamp = samples > UINT32_MAX - clock ? UINT32_MAX : clock + samples;
-    if (timeStamp == clock && m_lastPhaseEmpty) return;
-    m_lastPhaseEmpty = timeStamp == clock;
-    scheduleCall(timeStamp, next);
+    m_lastPhaseEmpty = samples == 0;
+    // At most 2^31 - 1 samples ahead, so still in the future where the 32-bit
+    // clock wraps: the stamp wraps with it.
+    scheduleCall(clock + samples, next);
 }

@@ -178,7 +178,7 @@ void SEModule_base::setProcessFunction(ProcessFunctionRecord function) noexcept 
 
 void SEModule_base::addEvent(uint32_t timeStamp, int32_t eventType, int32_t intParam1, int32_t intParam2,
                              intptr_t ptrParam) noexcept {
-    if (timeStamp < SampleClock()) tq::fatalAssertion("p_time_stamp >= SampleClock()", kSource, 340);
+    if (tq::isEarlier(timeStamp, SampleClock())) tq::fatalAssertion("p_time_stamp >= SampleClock()", kSource, 340);
     ModuleEvent event{timeStamp, eventType, intParam1, intParam2, ptrParam, nullptr};
     callHost(HM_QUEUE_EVENT, 0, 0, &event, 0.0f);
 }

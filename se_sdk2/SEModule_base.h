@@ -12,6 +12,17 @@
 
 class SEModule_base;
 
+namespace tq {
+
+// The sample clock is 32 bits and wraps (after about 27 hours at 44.1 kHz), so
+// clocks compare in serial-number arithmetic: a stamp up to 2^31 - 1 samples
+// ahead of `clock` is later, one up to 2^31 behind it is earlier.
+constexpr bool isEarlier(uint32_t stamp, uint32_t clock) noexcept {
+    return static_cast<int32_t>(stamp - clock) < 0;
+}
+
+}  // namespace tq
+
 namespace tq::detail {
 
 template <class T> struct MemberClass;
@@ -81,6 +92,7 @@ public:
     void requestSleep() noexcept;
     SEPin* getPin(int32_t index) noexcept;
     void setProcessFunction(ProcessFunctionRecord function) noexcept;
+    // `timeStamp` must not be earlier than the clock (tq::isEarlier).
     void addEvent(uint32_t timeStamp, int32_t eventType, int32_t intParam1, int32_t intParam2,
                   intptr_t ptrParam) noexcept;
     // `call` comes from memberCall<&Module::member>(); it runs when the host

@@ -36,7 +36,7 @@ void SEPin::transmitStatus(uint32_t sampleClock, int32_t status) noexcept {
 }
 
 void SEPin::transmitStatusAt(uint32_t sampleClock, int32_t status) noexcept {
-    if (sampleClock < m_module->SampleClock())
+    if (tq::isEarlier(sampleClock, m_module->SampleClock()))
         tq::fatalAssertion("sampleclock >= m_module->SampleClock()", kSource, 77);
     m_module->callHost(HM_PIN_STATUS_AT, m_pinIndex, status,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(sampleClock)), 0.0f);

@@ -237,6 +237,49 @@ TEST_F(DspFramework, AddEventBuildsEventAndRejectsThePast) {
                  assertionPattern("se_sdk2/SEModule_base", 340, "p_time_stamp >= SampleClock()"));
 }
 
+// The 32-bit clock wraps: a stamp up to 2^31 - 1 samples ahead of the clock is
+// in the future, one up to 2^31 behind it in the past, on either side of the wrap.
+struct StampCase {
+    const char* name;
+    uint32_t clock, stamp;
+    bool accepted;
+};
+
+void PrintTo(const StampCase& c, std::ostream* out) { *out << c.name; }
+
+class DspFrameworkStamps : public DspFramework, public ::testing::WithParamInterface<StampCase> {};
+
+TEST_P(DspFrameworkStamps, AreComparedWithTheClockAcrossTheWrap) {
+    const StampCase& c = GetParam();
+    host.pinCount = 1;
+    TestModule module(host, {kRealIn});
+    module.dispatchThroughRecord(DM_OPEN);
+    host.sampleClock = c.clock;
+    if (!c.accepted) {
+        EXPECT_DEATH(module.addEvent(c.stamp, 6, 0, 0, 0),
+                     assertionPattern("se_sdk2/SEModule_base", 340, "p_time_stamp >= SampleClock()"));
+        EXPECT_DEATH(module.getPin(0)->transmitStatusAt(c.stamp, PS_ONE_SHOT),
+                     assertionPattern("se_sdk2/SEPin", 77, "sampleclock >= m_module->SampleClock()"));
+        return;
+    }
+    module.addEvent(c.stamp, 6, 0, 0, 0);
+    ASSERT_EQ(host.queuedEvents.size(), 1u);
+    EXPECT_EQ(host.queuedEvents[0].time_stamp, c.stamp);
+    module.getPin(0)->transmitStatusAt(c.stamp, PS_ONE_SHOT);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(host.requestsWith(HM_PIN_STATUS_AT).at(0).ptr), c.stamp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, DspFrameworkStamps, ::testing::Values(
+    StampCase{"Now", 100, 100, true},
+    StampCase{"PastTheWrap", 0xFFFFFFF0u, 0x10, true},
+    StampCase{"AtTheWrap", 0xFFFFFFFFu, 0, true},
+    StampCase{"JustBefore", 0xFFFFFFF0u, 0xFFFFFFEFu, false},
+    StampCase{"BeforeTheWrap", 0x10, 0xFFFFFFF0u, false},
+    StampCase{"FarthestAhead", 5, 5 + 0x7FFFFFFFu, true},
+    StampCase{"HalfTheRangeAhead", 5, 5 + 0x80000000u, false},
+    StampCase{"FarthestAheadAcrossTheWrap", 0xC0000000u, 0xC0000000u + 0x7FFFFFFFu, true}),
+    [](const ::testing::TestParamInfo<StampCase>& info) { return std::string(info.param.name); });
+
 TEST_F(DspFramework, ScheduledMemberRunsExactlyOnceAtItsClock) {
     TestModule module(host, {});
     host.sampleClock = 10;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "host/dsp_instance.h"
@@ -181,19 +182,48 @@ TEST_F(PulseGenerator, AnOverlongPeriodIsClampedToTheLongestCount) {
     EXPECT_TRUE(dsp.errors().empty());
 }
 
-// Mended: near the end of the 32-bit clock a time stamp stops at the last
-// clock instead of wrapping into the past; the cycle ends there.
-TEST_F(PulseGenerator, TimeStampsNeverPrecedeTheClock) {
-    const uint32_t last = std::numeric_limits<uint32_t>::max();
-    open(5.0, 1.0, last - 100);
-    runTo(last);
-    dsp.process(1000);  // on past the wrap of the host's clock
+// The 32-bit clock wraps: each switch is scheduled (now + samples) modulo
+// 2^32, and the cycle goes on across the wrap as before it. Opened a few
+// periods before the wrap, run for several periods past it.
+struct WrapCase {
+    const char* name;
+    double onPeriod, offPeriod;
+    uint32_t samplesBeforeWrap;
+    uint32_t onSamples, offSamples;
+    int periods;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class PulseGeneratorWrap : public PulseGenerator, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(PulseGeneratorWrap, RunsOnAcrossTheWrapOfTheClock) {
+    const WrapCase& c = GetParam();
+    const uint32_t start = 0u - c.samplesBeforeWrap;
+    open(c.onPeriod, c.offPeriod, start);
+    const uint32_t period = c.onSamples + c.offSamples;
+    dsp.process(period * uint32_t(c.periods));
+    dsp.process(0);
     note();
-    const std::vector<Switch> expected = {{last - 100, 10}, {last, 0}, {last, 10}};
+
+    std::vector<Switch> expected;
+    for (int k = 0; k <= c.periods; ++k) {
+        expected.push_back({start + uint32_t(k) * period, 10});
+        if (k < c.periods) expected.push_back({start + uint32_t(k) * period + c.onSamples, 0});
+    }
     EXPECT_EQ(switches(), expected);
-    EXPECT_EQ(dsp.pendingEvents(), 0u);
+    EXPECT_EQ(sleepsAtSwitches, expected.size());
+    EXPECT_EQ(dsp.pendingEvents(), 1u);  // the next switch-off, as at any other clock
+    EXPECT_EQ(dsp.clock(), start + uint32_t(c.periods) * period);
     EXPECT_TRUE(dsp.errors().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Periods, PulseGeneratorWrap, ::testing::Values(
+    WrapCase{"ShortPhases", 0.001, 0.0005, 150, 44, 22, 6},          // three periods on each side
+    WrapCase{"Defaults", 5.0, 1.0, 600000, 220500, 44100, 5},        // the wrap inside an on phase
+    WrapCase{"WrapAtASwitch", 0.001, 0.0005, 132, 44, 22, 4},        // a switch due at clock 0
+    WrapCase{"LongestPhase", 48695.0, 0.0, 1000, 2147449500, 0, 2}), // almost 2^31 samples ahead
+    [](const ::testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PulseGenerator, AsleepWheneverTheHostCallsProcess) {
     open(0.01, 0.01);
