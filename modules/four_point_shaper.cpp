@@ -38,18 +38,39 @@ struct SegmentFields {
     V x, dx, dy, y;
 };
 
+// The fields a lane in no segment interpolates with: (t - 0) / 1 * 1 + -0 is t
+// exactly, for every t, and divides by no zero. Hosts may run with
+// floating-point exceptions unmasked, so a lane whose segment is thrown away
+// must raise nothing the per-sample formula would not. A degenerate segment 4
+// (X4 == X5, yielding Y4 instead of 0 / 0) interpolates with them too.
+struct HarmlessSegment {
+    static constexpr float x = 0.0f, dx = 1.0f, dy = 1.0f, y = -0.0f;
+};
+
+// The segment `k` (0-based) of the curve as the vector body reads it.
+inline void segmentOf(const ShaperCurve& c, int k, bool degenerateLast, float (&fields)[4]) {
+    if (k < 0 || (k == 3 && degenerateLast)) {
+        fields[0] = HarmlessSegment::x, fields[1] = HarmlessSegment::dx;
+        fields[2] = HarmlessSegment::dy, fields[3] = HarmlessSegment::y;
+        return;
+    }
+    fields[0] = c.x[k], fields[1] = c.dx[k], fields[2] = c.dy[k], fields[3] = c.y[k];
+}
+
 // The segment of each lane is given by the four segment masks. SSE2: each
 // segment broadcast to all lanes; a lane's field is picked by a chain of
-// selects in which later segments overwrite earlier ones, as the sequential
-// tests do. Lanes in no segment get segment 1; the caller replaces them.
+// selects, from the harmless fields on, in which later segments overwrite
+// earlier ones, as the sequential tests do.
 template <class V>
 struct SegmentTable {
-    SegmentFields<V> segment[4];
+    SegmentFields<V> segment[5];  // the harmless fields, then segments 1 to 4
 
-    void fill(const ShaperCurve& c) {
-        for (int k = 0; k < 4; ++k) {
-            splat(segment[k].x, c.x[k]), splat(segment[k].dx, c.dx[k]);
-            splat(segment[k].dy, c.dy[k]), splat(segment[k].y, c.y[k]);
+    void fill(const ShaperCurve& c, bool degenerateLast) {
+        for (int k = 0; k < 5; ++k) {
+            float f[4];
+            segmentOf(c, k - 1, degenerateLast, f);
+            splat(segment[k].x, f[0]), splat(segment[k].dx, f[1]);
+            splat(segment[k].dy, f[2]), splat(segment[k].y, f[3]);
         }
     }
 
@@ -59,7 +80,7 @@ struct SegmentTable {
 
         [[gnu::always_inline]] V field(V SegmentFields<V>::*f) const {
             V v = table.segment[0].*f;
-            for (int k = 1; k < 4; ++k) v = in[k] ? table.segment[k].*f : v;
+            for (int k = 0; k < 4; ++k) v = in[k] ? table.segment[k + 1].*f : v;
             return v;
         }
         [[gnu::always_inline]] V x() const { return field(&SegmentFields<V>::x); }
@@ -86,20 +107,19 @@ struct SegmentTable {
 
 // AVX2: each field of the four segments sits in one register, and one permute
 // per field fetches every lane's entry at once. A lane's entry is minus the
-// number of the last segment whose test holds, plus one, taken modulo 8 by the
-// permute (-1 -> 7, -2 -> 6, -3 -> 5), so segment 1 sits in entry 0 and
-// segments 2 to 4 in entries 7, 6, 5.
+// number of the last segment whose test holds, taken modulo 8 by the permute
+// (-1 -> 7, ..., -4 -> 4), so segments 1 to 4 sit in entries 7, 6, 5, 4 and
+// the harmless fields of a lane in no segment in entry 0.
 template <>
 struct SegmentTable<Float8> {
     SegmentFields<Float8> byEntry;
 
-    void fill(const ShaperCurve& c) {
-        byEntry = SegmentFields<Float8>{};
-        constexpr int kEntryOf[4] = {0, 7, 6, 5};
-        for (int k = 0; k < 4; ++k) {
-            const int entry = kEntryOf[k];
-            byEntry.x[entry] = c.x[k], byEntry.dx[entry] = c.dx[k];
-            byEntry.dy[entry] = c.dy[k], byEntry.y[entry] = c.y[k];
+    void fill(const ShaperCurve& c, bool degenerateLast) {
+        for (int entry = 0; entry < 8; ++entry) {
+            float f[4];
+            segmentOf(c, entry >= 4 ? 7 - entry : -1, degenerateLast, f);
+            byEntry.x[entry] = f[0], byEntry.dx[entry] = f[1];
+            byEntry.dy[entry] = f[2], byEntry.y[entry] = f[3];
         }
     }
 
@@ -113,12 +133,13 @@ struct SegmentTable<Float8> {
         [[gnu::always_inline]] Float8 y() const { return permute(table.byEntry.y, entry); }
     };
 
-    // Masks are -1 where a test holds, so segments 2, 3, 4 give -1, -2, -3; the
-    // minimum is the last one that holds, 0 when only segment 1 (or none) does.
+    // Masks are -1 where a test holds, so segments 1 to 4 give -1 to -4 (in[k]
+    // times k + 1); the minimum is the last one that holds, 0 when none does.
     [[gnu::always_inline]] Picked pick(const Mask<Float8> (&in)[4]) const {
-        const Mask<Float8> two = in[2] + in[2], three = in[3] * 3;
-        const Mask<Float8> last = two < three ? two : three;
-        return {*this, in[1] < last ? in[1] : last};
+        const Mask<Float8> two = in[1] + in[1], three = in[2] + in[2] + in[2], four = in[3] << 2;
+        const Mask<Float8> upToTwo = in[0] < two ? in[0] : two;
+        const Mask<Float8> upToFour = three < four ? three : four;
+        return {*this, upToTwo < upToFour ? upToTwo : upToFour};
     }
 };
 
@@ -129,10 +150,10 @@ struct VectorCurve {
     V y4;
     SegmentTable<V> table;
 
-    explicit VectorCurve(const ShaperCurve& c) {
+    VectorCurve(const ShaperCurve& c, bool degenerateLast) {
         for (int k = 0; k < 5; ++k) splat(x[k], c.x[k]);
         splat(y4, c.y[3]);
-        table.fill(c);
+        table.fill(c, degenerateLast);
     }
 };
 
@@ -151,9 +172,9 @@ template <class V, bool DegenerateLast>
         (c.x[2] <= t) & (t < c.x[3]),
         (c.x[3] <= t) & (t <= c.x[4]),
     };
+    // A lane in no segment interpolates with the harmless fields: a = t.
     const auto k = c.table.pick(in);
     V a = (t - k.x()) / k.dx() * k.dy() + k.y();
-    a = (in[0] | in[1] | in[2] | in[3]) ? a : t;
     if constexpr (DegenerateLast) a = in[3] ? c.y4 : a;
 
     const V out = a / 10.0f - s;
@@ -180,8 +201,9 @@ template <class V, bool DegenerateLast>
 template <class V>
 [[gnu::always_inline]] inline void shapeWith(const float* input, float* output, int32_t count,
                                              const ShaperCurve& curve) {
-    const VectorCurve<V> c(curve);
-    if (curve.x[3] == curve.x[4])
+    const bool degenerateLast = curve.x[3] == curve.x[4];
+    const VectorCurve<V> c(curve, degenerateLast);
+    if (degenerateLast)
         shapeVectors<V, true>(input, output, count, c);
     else
         shapeVectors<V, false>(input, output, count, c);

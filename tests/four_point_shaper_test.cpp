@@ -8,6 +8,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#if defined(_WIN32)
+#include <float.h>
+#else
+#include <fenv.h>
+#endif
 #include <limits>
 #include <random>
 #include <string>
@@ -175,6 +180,76 @@ TEST_P(ShaperPathTest, SpecialValuesMatchTheLiteralFormula) {
             ASSERT_TRUE(same) << "seed " << seed << " round " << round << ": input " << input[i] << " gave "
                               << output[i] << ", expected " << expected << "; X " << x[0] << " " << x[1] << " "
                               << x[2] << " " << x[3] << " " << x[4];
+        }
+    }
+}
+
+// Traps invalid, divide-by-zero and overflow while it lives (x87 control word
+// and MXCSR), as some hosts run: a raised flag then ends the process.
+class UnmaskedFloatingPointExceptions {
+public:
+    UnmaskedFloatingPointExceptions() {
+#if defined(_WIN32)
+        _clearfp();
+        _controlfp_s(&m_saved, 0, 0);
+        unsigned int ignored;
+        _controlfp_s(&ignored, m_saved & ~(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW), _MCW_EM);
+#else
+        std::feclearexcept(FE_ALL_EXCEPT);
+        m_saved = fegetexcept();
+        feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+#endif
+    }
+    ~UnmaskedFloatingPointExceptions() {
+#if defined(_WIN32)
+        unsigned int ignored;
+        _clearfp();
+        _controlfp_s(&ignored, m_saved, _MCW_EM);
+#else
+        fedisableexcept(FE_ALL_EXCEPT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        feenableexcept(m_saved);
+#endif
+    }
+    UnmaskedFloatingPointExceptions(const UnmaskedFloatingPointExceptions&) = delete;
+    UnmaskedFloatingPointExceptions& operator=(const UnmaskedFloatingPointExceptions&) = delete;
+
+private:
+#if defined(_WIN32)
+    unsigned int m_saved = 0;
+#else
+    int m_saved = 0;
+#endif
+};
+
+// For finite inputs the kernel raises no flag the literal formula does not:
+// no lane divides by the zero difference of an empty segment, nor 0 / 0 in a
+// degenerate segment 4, whether its result is used or thrown away (lanes in
+// no segment, the padded lanes of a tail).
+TEST_P(ShaperPathTest, RaisesNoFloatingPointExceptionWhenTheyAreUnmasked) {
+    const Breakpoints curves[] = {
+        Breakpoints({-60, -45, -30, -15, 0}, {-60, -45, -30, -15, 0}),    // the default curve
+        Breakpoints({-45, -45, -30, -15, 0}, {-60, -40, -25, -12, -3}),   // X1 == X2
+        Breakpoints({-60, -45, -30, 0, 0}, {-60, -40, -25, -12, -3}),     // X4 == X5
+        Breakpoints({-30, -30, -30, -30, -30}, {-60, -40, -25, -12, -3}), // all equal
+        Breakpoints({-60, -20, -40, -10, -70}, {0, 10, 20, 30, 40}),      // out of order
+        Breakpoints({0, -60, -60, 20, 20}, {5, -5, 5, -5, 5}),            // out of order, equal neighbours
+    };
+    std::vector<float> input = {0.0f, -0.0f, 1e30f, -1e30f, 1e-40f, -1e-40f, 3e37f, -3e37f};
+    for (float s = -9.0f; s <= 9.0f; s += 0.125f) input.push_back(s);
+    for (const Breakpoints& b : curves)
+        for (float x : b.x) input.push_back(x / 10.0f);
+    for (const Breakpoints& b : curves) {
+        for (const int32_t length : {int32_t(input.size()), 1, 3, 5, 13}) {  // tails on both paths
+            std::vector<float> output(static_cast<size_t>(length));
+            {
+                const UnmaskedFloatingPointExceptions trapping;
+                shapeBlock(GetParam(), input.data(), output.data(), length, b.curve());
+            }
+            for (int32_t i = 0; i < length; ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(referenceSample(input[i], b)))
+                    << "input " << input[i] << ", X " << b.x[0] << " " << b.x[1] << " " << b.x[2] << " " << b.x[3]
+                    << " " << b.x[4];
         }
     }
 }
