@@ -26,7 +26,8 @@ SEModule_base::SEModule_base(HostCallback hostCallback, void* hostCookie) noexce
       m_record{DSP_RECORD_MAGIC, 1, hostCookie, this, 0, &dispatchEntry, &emptyProcess, &eventEntry,
                {0, 0, 0, 0}, 44100.0f, 1024},
       m_pins(nullptr),
-      m_processFunction{reinterpret_cast<uintptr_t>(&emptyProcess), 0} {}
+      m_processFunction{reinterpret_cast<uintptr_t>(&emptyProcess), 0},
+      m_boundPins(0) {}
 
 SEModule_base::~SEModule_base() { delete[] m_pins; }  // elements destroyed last to first
 
@@ -134,6 +135,7 @@ void SEModule_base::open() noexcept {
     if (isDspPin(props) && (props.flags & IO_AUTO_REPEAT) != 0) {
         for (; pinIndex < pinCount; ++pinIndex) m_pins[pinIndex].bind(this, pinIndex, props.datatype, nullptr);
     }
+    m_boundPins = pinIndex;  // pins 0 .. m_boundPins - 1; any others stay unbound
 }
 
 void SEModule_base::close() noexcept {}
@@ -163,6 +165,9 @@ void SEModule_base::requestSleep() noexcept { callHost(HM_SLEEP, 0, 0, nullptr, 
 
 SEPin* SEModule_base::getPin(int32_t index) noexcept {
     if (m_pins == nullptr) tq::fatalAssertion("m_pins != 0", kSource, 150);
+    // A host that counts fewer pins than the table has, or a module asking for
+    // a pin it lacks, must not reach past the array or into an unbound pin.
+    if (index < 0 || index >= m_boundPins) tq::fatalAssertion("p_index >= 0 && p_index < m_boundPins", kSource, 151);
     return &m_pins[index];
 }
 

@@ -90,7 +90,7 @@ public:
     int32_t callHost(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) noexcept;
     uint32_t SampleClock() noexcept;
     void requestSleep() noexcept;
-    SEPin* getPin(int32_t index) noexcept;
+    SEPin* getPin(int32_t index) noexcept;  // a bound pin, or a fatal assertion
     void setProcessFunction(ProcessFunctionRecord function) noexcept;
     // `timeStamp` must not be earlier than the clock (tq::isEarlier).
     void addEvent(uint32_t timeStamp, int32_t eventType, int32_t intParam1, int32_t intParam2,
@@ -112,4 +112,5 @@ private:
     DspPlugRecord m_record;
     SEPin* m_pins;  // owning; one element per DSP pin, created by open()
     ProcessFunctionRecord m_processFunction;
+    int32_t m_boundPins;  // pins bound by open(): the only ones getPin hands out
 };

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "modules/float_scaler.h"
+#include "modules/text_to_floats.h"
+#include "modules/text_to_volts.h"
 #include "se_sdk2/SEModule_base.h"
 #include "se_sdk2/pin_table.h"
 #include "tests/recording_callback.h"
@@ -337,6 +340,67 @@ TEST_F(DspFramework, GetPinWithoutPinsIsFatal) {
     module.dispatchThroughRecord(DM_OPEN);
     EXPECT_DEATH(module.getPin(0), assertionPattern("se_sdk2/SEModule_base", 150, "m_pins != 0"));
 }
+
+// Only bound pins are handed out: not past a host pin count below the table,
+// nor the unbound extras of a count above it, nor a negative index.
+TEST_F(DspFramework, GetPinPastTheBoundPinsIsFatal) {
+    struct Case {
+        int32_t hostPins;
+        int32_t index;
+    };
+    float a = 0, b = 0;
+    for (const Case& c : {Case{1, 1}, Case{1, 2}, Case{3, 2}, Case{2, -1}}) {
+        host.pinCount = c.hostPins;
+        TestModule module(host, {kRealIn, kRealIn}, {&a, &b});
+        module.dispatchThroughRecord(DM_OPEN);
+        EXPECT_EQ(module.getPin(0)->variable(), &a);
+        EXPECT_DEATH(module.getPin(c.index),
+                     assertionPattern("se_sdk2/SEModule_base", 151, "p_index >= 0 && p_index < m_boundPins"))
+            << c.hostPins << " host pins, index " << c.index;
+    }
+}
+
+// The pack's modules under a host that answers HM_PIN_COUNT with fewer pins
+// than their tables have: the first getPin past them is the fatal assertion,
+// in DM_OPEN (the text modules announce every output there) or at the first
+// status event (the float scaler then reports OUTPUT, pin 3).
+struct ShortPinCountCase {
+    const char* name;
+    SEModule_base* (*make)(RecordingHost& host);
+    int32_t hostPins;
+    bool diesInOpen;
+};
+
+template <class Module>
+SEModule_base* makeModule(RecordingHost& host) {
+    return new Module(&RecordingHost::dspCallback, &host);
+}
+
+void PrintTo(const ShortPinCountCase& c, std::ostream* out) { *out << c.name; }
+
+class ShortPinCount : public DspFramework, public ::testing::WithParamInterface<ShortPinCountCase> {};
+
+TEST_P(ShortPinCount, EndsInTheFatalAssertionNotAWildRead) {
+    const ShortPinCountCase& c = GetParam();
+    host.pinCount = c.hostPins;
+    SEModule_base* module = c.make(host);
+    DspPlugRecord* record = module->record();
+    const std::string pattern = assertionPattern("se_sdk2/SEModule_base", 151, "p_index >= 0 && p_index < m_boundPins");
+    if (c.diesInOpen) {
+        EXPECT_DEATH(record->dispatchEntry(record, DM_OPEN, 0, 0, nullptr, 0.0f), pattern);
+    } else {
+        record->dispatchEntry(record, DM_OPEN, 0, 0, nullptr, 0.0f);
+        ModuleEvent status{0, EV_PIN_STATUS, PS_ONE_SHOT, 0, 0, nullptr};
+        EXPECT_DEATH(record->eventEntry(record->owner, &status), pattern);
+    }
+    record->dispatchEntry(record, DM_CLOSE, 0, 0, nullptr, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, ShortPinCount, ::testing::Values(
+    ShortPinCountCase{"TextToFloats", &makeModule<DSP_tq_DSPTeP2Fl>, 10, true},
+    ShortPinCountCase{"TextToVolts", &makeModule<DSP_tq_DSPTeP2V>, 2, true},
+    ShortPinCountCase{"FloatScaler", &makeModule<DSP_tq_DSPFloatScaler>, 3, false}),
+    [](const ::testing::TestParamInfo<ShortPinCountCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DspFramework, ForbiddenOpcodesAreFatal) {
     TestModule module(host, {});
