@@ -1,5 +1,6 @@
 #include "modules/float_scaler.h"
 
+#include "modules/common/countdown.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -31,9 +32,7 @@ void DSP_tq_DSPFloatScaler::onPinStatusChange(SEPin*) noexcept {
     getPin(kOutputPin)->transmitStatus(SampleClock(), PS_ONE_SHOT);
 }
 
-// [audio thread] A host that goes on calling after the sleep request leaves
-// the counter where it is rather than running it down past the int range.
+// [audio thread]
 void DSP_tq_DSPFloatScaler::processCountdown(int32_t, int32_t sampleFrames) noexcept {
-    if (m_samplesLeft > 0) m_samplesLeft -= sampleFrames;
-    if (m_samplesLeft <= 0) requestSleep();
+    if (tq::countDown(m_samplesLeft, sampleFrames)) requestSleep();
 }

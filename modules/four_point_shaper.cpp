@@ -1,5 +1,6 @@
 #include "modules/four_point_shaper.h"
 
+#include "modules/common/countdown.h"
 #include "se_sdk2/pin_table.h"
 
 // ---- block kernel -----------------------------------------------------------
@@ -307,8 +308,7 @@ void DSP_tq_4Shaping::processShaping(int32_t bufferOffset, int32_t sampleFrames)
 
 void DSP_tq_4Shaping::processShapingCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept {
     processShaping(bufferOffset, sampleFrames);
-    m_samplesLeft -= sampleFrames;
-    if (m_samplesLeft <= 0) requestSleep();
+    if (tq::countDown(m_samplesLeft, sampleFrames)) requestSleep();
 }
 
 void DSP_tq_4Shaping::computeDifferences() noexcept {

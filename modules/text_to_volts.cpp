@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "modules/common/countdown.h"
+
 namespace {
 
 constexpr tq::NumberedPinNames kOutputNames("VOLTS");
@@ -55,8 +57,7 @@ void DSP_tq_DSPTeP2V::processVolts(int32_t bufferOffset, int32_t sampleFrames) n
 // whole block reaches zero and reports the outputs as settled.
 void DSP_tq_DSPTeP2V::processVoltsCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept {
     processVolts(bufferOffset, sampleFrames);
-    m_samplesLeft -= sampleFrames;
-    if (m_samplesLeft > 0) {
+    if (!tq::countDown(m_samplesLeft, sampleFrames)) {
         requestSleep();
         return;
     }

@@ -4,7 +4,8 @@
 
 namespace tq {
 
-// Writes "SOURCE(LINE): fatal assertion failed: CONDITION" to standard error and aborts.
+// Writes "SOURCE(LINE): fatal assertion failed: CONDITION" to standard error
+// (on Windows also to the debugger output) and aborts.
 [[noreturn]] void fatalAssertion(const char* condition, const char* source, int line) noexcept;
 
 }  // namespace tq

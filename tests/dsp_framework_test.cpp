@@ -2,6 +2,7 @@
 // recording host callback and small test modules.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,8 +11,14 @@
 #include "modules/text_to_floats.h"
 #include "modules/text_to_volts.h"
 #include "se_sdk2/SEModule_base.h"
+#include "se_sdk2/fatal_assertion.h"
 #include "se_sdk2/pin_table.h"
 #include "tests/recording_callback.h"
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -401,6 +408,27 @@ INSTANTIATE_TEST_SUITE_P(Modules, ShortPinCount, ::testing::Values(
     ShortPinCountCase{"TextToVolts", &makeModule<DSP_tq_DSPTeP2V>, 2, true},
     ShortPinCountCase{"FloatScaler", &makeModule<DSP_tq_DSPFloatScaler>, 3, false}),
     [](const ::testing::TestParamInfo<ShortPinCountCase>& info) { return std::string(info.param.name); });
+
+#if defined(_WIN32)
+// Shows what a debugger would be shown: OutputDebugStringA raises
+// DBG_PRINTEXCEPTION_C with the text, which a vectored handler sees first.
+LONG CALLBACK echoDebugOutput(EXCEPTION_POINTERS* info) {
+    const EXCEPTION_RECORD& raised = *info->ExceptionRecord;
+    if (raised.ExceptionCode == DBG_PRINTEXCEPTION_C && raised.NumberParameters >= 2)
+        std::fprintf(stderr, "debugger output: %s", reinterpret_cast<const char*>(raised.ExceptionInformation[1]));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// A GUI host has no console: the line also goes to the debugger output.
+TEST(FatalAssertion, AlsoGoesToTheDebuggerOutput) {
+    EXPECT_DEATH(
+        {
+            AddVectoredExceptionHandler(1, &echoDebugOutput);
+            tq::fatalAssertion("seaudioMaster", "se_sdk2/SEGUI_base", 134);
+        },
+        literally("debugger output: se_sdk2/SEGUI_base(134): fatal assertion failed: seaudioMaster"));
+}
+#endif
 
 TEST_F(DspFramework, ForbiddenOpcodesAreFatal) {
     TestModule module(host, {});

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #if defined(_WIN32)
@@ -426,6 +427,22 @@ INSTANTIATE_TEST_SUITE_P(Calls, FourPointShaperCountdown, ::testing::Values(
     CountdownCase{600, {600, 600}, 1},
     CountdownCase{1024, {600, 600, 600}, 2},
     CountdownCase{64, {1, 62, 1, 64}, 3}));
+
+// A block size below 1 (a host breaking its contract) starts the countdown at
+// or below 0: the first call is done with it, and the count is not run down
+// past the int range, also while the host goes on calling after the sleep.
+TEST_F(FourPointShaper, ACountdownAtOrBelowZeroIsDoneAndNotRunDownFurther) {
+    dsp.open();
+    dsp.dispatch(DM_SET_BLOCK_SIZE, 0, INT32_MIN);
+    dsp.clearErrors();  // the host's own record of the broken contract
+    status(kInput, PS_STOPPED);
+    dsp.process(64);
+    EXPECT_TRUE(dsp.sleeping());
+    for (int call = 0; call < 3; ++call)  // past the host, which honours the sleep
+        dsp.record()->processEntry(dsp.record()->owner, 0, 64);
+    EXPECT_EQ(dsp.log().requests(HM_SLEEP).size(), 4u);
+    EXPECT_TRUE(dsp.errors().empty());
+}
 
 // 600 frames into the countdown, X1 changes: a new one-shot and a full block again.
 TEST_F(FourPointShaper, XChangeRestartsTheCountdown) {

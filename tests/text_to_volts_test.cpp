@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,24 @@ TEST_F(TextToVolts, StreamsForOneCallThenSettlesOnlyAfterAWholeBlock) {
         }
         EXPECT_TRUE(dsp.sleeping());
     }
+}
+
+// A block size below 1 (a host breaking its contract) gives a count already
+// at or below 0: the call after the fill settles at once, and the count is not
+// run down past the int range.
+TEST_F(TextToVolts, ACountAtOrBelowZeroSettlesAndIsNotRunDownFurther) {
+    startAtNineTenths();
+    dsp.dispatch(DM_SET_BLOCK_SIZE, 0, INT32_MIN);
+    dsp.clearErrors();  // the host's own record of the broken contract
+    changeText("5,");
+    dsp.process(kBlock);
+    dsp.log().clear();
+    dsp.process(kBlock);
+    const auto requests = requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP});
+    ASSERT_EQ(requests.size(), 34u);
+    expectAllOutputs({requests.begin(), requests.begin() + kOutputs}, PS_ONE_SHOT, dsp.clock() - kBlock);
+    EXPECT_TRUE(dsp.sleeping());
+    EXPECT_TRUE(dsp.errors().empty());
 }
 
 TEST_F(TextToVolts, WritesOnlyThePositionsOfTheCall) {
