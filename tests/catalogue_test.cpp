@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,15 +73,19 @@ TEST_F(Catalogue, IndexOutOfRangeWritesOnlyTheSdkVersion) {
     }
 }
 
-TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryBuiltRow) {
+// The rows whose modules are built; the others are still pending and create
+// neither half. Update it as modules land.
+const std::set<uint32_t> kBuiltRows = {0, 1, 4, 7, 8, 9, 10, 13, 14};
+
+TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfExactlyTheBuiltRows) {
     RecordingHost host;
-    int built = 0;
+    std::set<uint32_t> built;
     for (uint32_t index = 0; index < 16; ++index) {
         void* dsp = library.makeModule(index, MODULE_KIND_DSP, &RecordingHost::dspCallback, &host);
         void* gui = library.makeModule(index, MODULE_KIND_GUI, &RecordingHost::guiCallback, &host);
         EXPECT_EQ(dsp == nullptr, gui == nullptr) << "index " << index << ": one half built without the other";
-        if (dsp == nullptr) continue;
-        ++built;
+        if (dsp == nullptr || gui == nullptr) continue;
+        built.insert(index);
         auto* dspRecord = static_cast<DspPlugRecord*>(dsp);
         auto* guiRecord = static_cast<GuiPlugRecord*>(gui);
         EXPECT_EQ(dspRecord->magic, DSP_RECORD_MAGIC);
@@ -93,7 +98,7 @@ TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryBuiltRow) {
             EXPECT_EQ(static_cast<DspPlugRecord*>(record)->dispatchEntry(record, DM_CLOSE, 0, 0, nullptr, 0), 1);
         EXPECT_EQ(guiRecord->dispatchEntry(gui, GM_CLOSE, 0, 0, nullptr, 0), 1);
     }
-    EXPECT_GE(built, 2);  // the float scaler and GUI wet/dry at least
+    EXPECT_EQ(built, kBuiltRows);
 }
 
 TEST_F(Catalogue, MakeModuleRefusesUnknownKindsAndIndexes) {

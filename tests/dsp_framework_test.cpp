@@ -13,6 +13,7 @@
 #include "se_sdk2/SEModule_base.h"
 #include "se_sdk2/fatal_assertion.h"
 #include "se_sdk2/pin_table.h"
+#include "tests/assertion_pattern.h"
 #include "tests/recording_callback.h"
 
 #if defined(_WIN32)
@@ -21,18 +22,6 @@
 #endif
 
 namespace {
-
-// Builds a death-test pattern that matches `text` literally on both of
-// GoogleTest's regex engines: every character that may be special becomes '.'.
-std::string literally(const std::string& text) {
-    std::string pattern;
-    for (char c : text) pattern += std::strchr("()[]{}*+?|^$.\\", c) != nullptr ? '.' : c;
-    return pattern;
-}
-
-std::string assertionPattern(const char* source, int line, const std::string& condition) {
-    return literally(std::string(source) + "(" + std::to_string(line) + "): fatal assertion failed: " + condition);
-}
 
 struct StatusSeen {
     int32_t pin;

@@ -116,6 +116,18 @@ TEST_P(PinTables, MatchTheModule) {
         SEPinProperties props{};
         EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, outside, 0, &props), 0) << table.id << " entry " << outside;
     }
+
+    // The module contract of DM_OPEN: the process function is chosen first,
+    // then the base creates the pins (asking the host how many).
+    dsp.log().clear();
+    dsp.open();
+    std::vector<int32_t> requests;
+    for (const tqhost::LogEntry& entry : dsp.log().select(tqhost::LogEntry::Kind::Request))
+        if (entry.opcode == HM_PROCESS_FUNCTION_CHANGED || entry.opcode == HM_PIN_COUNT) requests.push_back(entry.opcode);
+    ASSERT_GE(requests.size(), 2u) << table.id;
+    EXPECT_EQ(requests[0], HM_PROCESS_FUNCTION_CHANGED) << table.id << ": the pins were made before the process function was chosen";
+    EXPECT_EQ(requests[1], HM_PIN_COUNT) << table.id;
+    EXPECT_TRUE(dsp.errors().empty()) << table.id << ": " << dsp.errors().front();
 }
 
 void PrintTo(const ModuleTable& table, std::ostream* out) { *out << table.id; }
