@@ -75,7 +75,7 @@ TEST_F(Catalogue, IndexOutOfRangeWritesOnlyTheSdkVersion) {
 
 // The rows whose modules are built; the others are still pending and create
 // neither half. Update it as modules land.
-const std::set<uint32_t> kBuiltRows = {0, 1, 4, 7, 8, 9, 10, 13, 14};
+const std::set<uint32_t> kBuiltRows = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
 
 TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfExactlyTheBuiltRows) {
     RecordingHost host;
