@@ -283,6 +283,30 @@ INSTANTIATE_TEST_SUITE_P(Modules, LabelEngine, ::testing::Combine(::testing::Val
                                     tqhost::echoName(std::get<1>(info.param));
                          });
 
+// ---- the DSP halves ----
+
+class LabelDsp : public ::testing::TestWithParam<LabelModule> {};
+
+// No DSP pin, one process call that asks to sleep and nothing else, ever.
+TEST_P(LabelDsp, DeclaresOnlyGuiPinsAndSleepsFromItsFirstProcessCall) {
+    tqhost::DspInstance dsp(pack(), moduleIndex(GetParam().id));
+    EXPECT_EQ(dsp.dspPinCount(), 0);
+    dsp.open();
+    dsp.log().clear();
+    dsp.process(64);
+    EXPECT_TRUE(dsp.sleeping());
+    const std::vector<tqhost::LogEntry> requests = dsp.log().select(tqhost::LogEntry::Kind::Request);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].opcode, HM_SLEEP);
+    dsp.process(4096);
+    EXPECT_EQ(dsp.log().select(tqhost::LogEntry::Kind::Process).size(), 1u) << "a sleeping module is not called";
+    EXPECT_TRUE(allocatesNothingAtRuntime(dsp));
+    EXPECT_TRUE(dsp.errors().empty()) << dsp.errors().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, LabelDsp, ::testing::ValuesIn(kLabelModules),
+                         [](const auto& info) { return std::string(info.param.id); });
+
 // ---- each module's own label ----
 
 class ModuleLabel : public ::testing::TestWithParam<EchoMode> {
