@@ -19,6 +19,9 @@ constexpr const char* kUsage =
     "       tqhost pins LIB MODULE [--json]    show the pin table of a module (id, name or index)\n"
     "       tqhost run LIB SCENARIO...         run scenarios against a pack\n"
     "       tqhost validate LIB [options]      check every module of a pack (tqhost validate --help)\n"
+    "       tqhost render LIB MODULE ...       run a DSP half over an audio file or silence\n"
+    "       tqhost sweep LIB MODULE ...        step one input over a range, record the outputs (CSV, SVG)\n"
+    "       tqhost doc LIB --out DIR           write the module reference\n"
     "       tqhost help [VERB]                 this text, or a verb's (tqhost help run: the scenario language)\n"
     "       tqhost --version\n"
     "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
@@ -28,6 +31,9 @@ const Verb kVerbs[] = {
     {"pins", kPinsUsage, &pinsVerb},
     {"run", kRunUsage, &runVerb},
     {"validate", kValidateUsage, &validateVerb},
+    {"render", kRenderUsage, &renderVerb},
+    {"sweep", kSweepUsage, &sweepVerb},
+    {"doc", kDocUsage, &docVerb},
 };
 
 const Verb* findVerb(const std::string& name) {

@@ -314,6 +314,7 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
             m_state[target.tableIndex].status =
                 ReportedStatus{entry.value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr)),
                                entry.opcode == HM_PIN_STATUS_AT};
+            if (m_statusObserver) m_statusObserver(target.tableIndex, *m_state[target.tableIndex].status);
             return 0;
         }
         case HM_IS_CONNECTED: return m_state[requestedPin().tableIndex].connected ? 1 : 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -97,6 +98,9 @@ public:
     size_t pendingEvents() const { return m_queue.size(); }
     std::optional<ReportedStatus> lastStatus(int tableIndex) const;
     void setConnected(int tableIndex, bool connected);  // answer to HM_IS_CONNECTED, default no
+    // Called at every status report of the module, once the host has stored it.
+    using StatusObserver = std::function<void(int tableIndex, const ReportedStatus& status)>;
+    void setStatusObserver(StatusObserver observer) { m_statusObserver = std::move(observer); }
 
     RequestLog& log() { return m_log; }
     const RequestLog& log() const { return m_log; }
@@ -174,6 +178,7 @@ private:
     HeapCounts m_lastCallHeap;
     bool m_heapCounting = false;
     std::vector<std::string> m_errors;
+    StatusObserver m_statusObserver;
 };
 
 }  // namespace tqhost

@@ -8,6 +8,7 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
+#include "host/pin_value.h"
 
 namespace tqhost {
 
@@ -54,36 +55,8 @@ std::vector<Token> tokenize(std::string_view line) {
     }
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    return numberText(text);
-}
-
-std::optional<long long> parseInteger(std::string_view text) { return integerText(text); }
-
-std::optional<bool> parseYesNo(std::string_view text) {
-    if (text == "yes" || text == "true" || text == "on") return true;
-    if (text == "no" || text == "false" || text == "off") return false;
-    return std::nullopt;
-}
-
 // A number for a pin: a number, yes/no, or the name of one of its list entries.
-double parseValue(const Token& token, const PinInfo& pin) {
-    if (auto number = parseNumber(token.text)) return *number;
-    if (auto truth = parseYesNo(token.text)) return *truth ? 1.0 : 0.0;
-    if (pin.listItems) {
-        std::string_view items = *pin.listItems;
-        while (!items.empty()) {
-            const std::string_view item = items.substr(0, items.find(','));
-            items.remove_prefix(std::min(items.size(), item.size() + 1));
-            const size_t equals = item.find('=');
-            if (equals != std::string_view::npos && item.substr(0, equals) == token.text)
-                if (auto number = parseNumber(item.substr(equals + 1))) return *number;
-        }
-    }
-    throw HostError("\"" + token.text + "\" is not a value for \"" + pin.name + "\" (" + datatypeName(pin.datatype) +
-                    ")");
-}
+double parseValue(const Token& token, const PinInfo& pin) { return parsePinValue(token.text, pin); }
 
 int32_t parseStatus(const Token& token) {
     if (token.text == "stopped") return PS_STOPPED;

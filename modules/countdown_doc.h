@@ -1,0 +1,32 @@
+// Reference text of the countdown lock and its twin, the GUI stop timer, row
+// for row with the pin table they share in countdown.cpp.
+#pragma once
+
+#include "modules/module_doc.h"
+
+namespace countdown_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "0 while the countdown runs, 1 when it has ended; moving it from outside starts the countdown afresh",
+     "0 to 1"},
+    {1, "false while the countdown runs, true when it has ended", "boolean"},
+    {1, "the length of the countdown; a change starts it afresh", "seconds"},
+    {1, "the whole seconds left, published while the countdown runs", "seconds"},
+};
+
+}  // namespace countdown_doc
+
+inline constexpr ModuleDoc kLockDoc{
+    "tq_Lock",
+    "A countdown lock: at start it sets \"Animation Position\" to 0 and \"Bool\" to false, then locks for a while."
+    " It counts down \"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on "
+    "\"Count\"; when the time is up, \"Animation Position\" becomes 1 and \"Bool\" true. A move of \"Animation "
+    "Position\" from outside, or any change of \"Stop (s)\", starts the countdown afresh.",
+    countdown_doc::kPins, {}};
+
+inline constexpr ModuleDoc kGStopDoc{
+    "tq_GStop",
+    "A stop timer, the twin of tq_Lock with the same pins and behaviour under its own identifier. It counts down "
+    "\"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on \"Count\"; when the "
+    "time is up, \"Animation Position\" becomes 1 and \"Bool\" true and it stops ticking.",
+    countdown_doc::kPins, {}};

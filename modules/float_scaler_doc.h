@@ -1,0 +1,28 @@
+// Reference text of the float scaler, row for row with kPins in float_scaler.cpp.
+#pragma once
+
+#include "modules/module_doc.h"
+
+namespace float_scaler_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "the value to scale", "any float"},
+    {1, "the factor applied to INPUT", "any float"},
+    {1, "the offset added after the factor", "any float"},
+    {1, "INPUT × MULTIPLY + ADD, announced once per change of any input", "any float"},
+};
+
+inline constexpr const char* kSweepSettings[] = {"MULTIPLY=2", "ADD=1"};
+inline constexpr PictureDoc kPictures[] = {
+    {"float_scaler_sweep.svg", "OUTPUT against INPUT with MULTIPLY 2 and ADD 1", "INPUT", -5, 5, 11,
+     kSweepSettings, false, 0},
+};
+
+}  // namespace float_scaler_doc
+
+inline constexpr ModuleDoc kFloatScalerDoc{
+    "tq_DSPFloatScaler",
+    "Scales a control value: OUTPUT is INPUT × MULTIPLY + ADD. The DSP half recomputes the output whenever any "
+    "input changes, announces it as a one-shot change and sleeps again after one block. With the defaults the "
+    "output equals the input.",
+    float_scaler_doc::kPins, float_scaler_doc::kPictures};

@@ -1,0 +1,25 @@
+// Reference text of the bool label, row for row with its pin table in bool_label.cpp.
+#pragma once
+
+#include "modules/labels/label_engine_doc.h"
+
+namespace bool_label_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "descriptions, one comma-separated field per input", "text list"},
+    {1, "the name of each choice, one field per input", "text list"},
+    {2, "the label: description and selection of the input switched on last, or the default text", "text"},
+    label_engine_doc::kClear,
+    {16, "the sixteen switches; a switch turning on shows its label, turning off shows nothing new", "boolean"},
+    label_engine_doc::kDefaultText,
+    label_engine_doc::kTimeOut,
+};
+
+}  // namespace bool_label_doc
+
+inline constexpr ModuleDoc kBoolLabelDoc{
+    "tq_BoolLabel",
+    "Names whichever of its sixteen \"Bool\" pins was switched on last: both \"Output\" pins show field p of "
+    "\"Description\" followed by field p of \"Selection\". After \"Time-Out\" host ticks the outputs return to "
+    "\"Default Text\". Typical use: the label of a bank of switch buttons, such as 'Wave: Saw'.",
+    bool_label_doc::kPins, {}};

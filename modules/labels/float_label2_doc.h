@@ -1,0 +1,26 @@
+// Reference text of float label 2, row for row with its pin table in float_label2.cpp.
+#pragma once
+
+#include "modules/labels/label_engine_doc.h"
+
+namespace float_label2_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "descriptions, one comma-separated field per input", "text list"},
+    {1, "texts shown after the description for a value of 0.5 or more, one field per input", "text list"},
+    {1, "texts shown after the description for a value below 0.5, one field per input", "text list"},
+    {2, "the label: description and on or off text of the input that changed last, or the default text", "text"},
+    label_engine_doc::kClear,
+    {16, "the sixteen watched values; 0.5 or more counts as on", "any float"},
+    label_engine_doc::kDefaultText,
+    label_engine_doc::kTimeOut,
+};
+
+}  // namespace float_label2_doc
+
+inline constexpr ModuleDoc kFloatLabel2Doc{
+    "tq_FloatLabel2",
+    "A status line for sixteen on/off controls whose values are floats: when \"Float\" pin p changes, both "
+    "\"Output\" pins show field p of \"Description\" followed by field p of \"True\" for a value of 0.5 or more, "
+    "or of \"False\" below it. After \"Time-Out\" host ticks the outputs return to \"Default Text\".",
+    float_label2_doc::kPins, {}};

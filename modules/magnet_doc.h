@@ -1,0 +1,31 @@
+// Reference text of the magnet, row for row with kPins in magnet.cpp.
+#pragma once
+
+#include "modules/module_doc.h"
+
+namespace magnet_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "the control's value: the magnet position while the handle is in the zone; a value set from outside moves "
+        "the handle to the matching place", "0 to 1"},
+    {1, "a copy of the value, for the control's display", "0 to 1"},
+    {1, "the position of the draggable handle; a change sets the value", "0 to 1"},
+    {1, "1 while the value is caught by the magnet, 0 otherwise", "0 or 1"},
+    {1, "M, the centre of the catch zone; 0.5 when both magnet pins are 0 at start", "0 to 1"},
+    {1, "S, the half width of the catch zone M − S … M + S; 0.1 when both magnet pins are 0 at start", "0 to 0.5"},
+};
+
+inline constexpr const char* kSweepSettings[] = {"Magnet Position=0.5", "Magnet Strength=0.25"};
+inline constexpr PictureDoc kPictures[] = {
+    {"magnet_sweep.svg", "Value and indicator against the handle, with the magnet at 0.5 and a strength of 0.25",
+     "Handle Image (AP)", 0, 1, 81, kSweepSettings, false, 0},
+};
+
+}  // namespace magnet_doc
+
+inline constexpr ModuleDoc kMagnetDoc{
+    "tq_Magnet",
+    "A magnetic catch for a GUI control: the handle the user drags and the value it sets are decoupled. While "
+    "the handle is within the zone around \"Magnet Position\", the value snaps to the magnet position and the "
+    "indicator lights; outside it the handle's travel is stretched so that the value still covers 0 to 1.",
+    magnet_doc::kPins, magnet_doc::kPictures};

@@ -1,0 +1,36 @@
+// The reference text of a module: what it does, what each pin means, and the
+// pictures its reference page shows. Each module keeps one such table in a
+// `*_doc.h` beside its source, row for row with its pin table; `tqhost doc`
+// compiles the tables in and puts them next to the pin table it reads from
+// the library, so no text lives in two places. Plain data only: the pack does
+// not include these headers.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+struct PinDoc {
+    int count;            // consecutive pins this row describes (sixteen "Float" pins are one row)
+    const char* meaning;
+    const char* range;    // unit and range, "" where none applies
+};
+
+// A picture of the module made by our host: a sweep of one input, or the
+// control outputs of a render from silence over `seconds`.
+struct PictureDoc {
+    const char* file;     // SVG file name in the reference folder
+    const char* caption;
+    const char* pin;      // the input to sweep; null for a render over time
+    double from, to;      // sweep range
+    int steps;
+    std::span<const char* const> settings;  // "PIN=VALUE"
+    bool curve;           // shaper: the bent value beside the output
+    double seconds;       // render length
+};
+
+struct ModuleDoc {
+    const char* id;
+    const char* summary;  // two or three sentences
+    std::span<const PinDoc> pins;
+    std::span<const PictureDoc> pictures;
+};

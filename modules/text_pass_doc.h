@@ -1,0 +1,24 @@
+// Reference text of the text pass, row for row with kPins in text_pass.cpp.
+#pragma once
+
+#include "modules/module_doc.h"
+
+namespace text_pass_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "the left side: its new text is passed to OUTPUT in mode Left 2 Right, and it receives OUTPUT's in mode "
+        "Right 2 Left", "text"},
+    {1, "the right side: its new text is passed to INPUT in mode Right 2 Left", "text"},
+    {1, "the direction of the pass", "Left 2 Right or Right 2 Left"},
+    {1, "host ticks after a pass until the receiving side is set to DEF TEXT", "host ticks"},
+    {1, "the text that the receiving side falls back to after the time-out", "text"},
+};
+
+}  // namespace text_pass_doc
+
+inline constexpr ModuleDoc kTextPassDoc{
+    "tq_TextPass2",
+    "Passes a text across on the GUI side in the direction MODE chooses, and falls back to a default text after "
+    "a time-out. Each pass starts a count of host ticks; when TIMEOUT ticks have passed without a new pass, the "
+    "receiving side is overwritten with DEF TEXT.",
+    text_pass_doc::kPins, {}};

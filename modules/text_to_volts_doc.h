@@ -1,0 +1,21 @@
+// Reference text of text to 32 volts, row for row with kPins in text_to_volts.cpp.
+#pragma once
+
+#include "modules/module_doc.h"
+
+namespace text_to_volts_doc {
+
+inline constexpr PinDoc kPins[] = {
+    {1, "comma-separated numbers in volts; field k, ended by its comma, goes to output k, and an empty field "
+        "repeats the one before it", "text"},
+    {32, "field 1 to 32 of the text divided by ten, as a constant audio signal", "samples, 1.0 = 10 V"},
+};
+
+}  // namespace text_to_volts_doc
+
+inline constexpr ModuleDoc kTextToVoltsDoc{
+    "tq_DSPTeP2V",
+    "The audio-rate twin of text to 32 floats: it splits one comma-separated text into up to 32 values and "
+    "delivers each as a constant audio signal, divided by ten (a field of 5 gives samples of 0.5). After a text "
+    "change it streams the new values for a block or two and goes back to sleep.",
+    text_to_volts_doc::kPins, {}};
