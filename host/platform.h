@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ namespace platform {
 void* loadLibrary(const std::string& path, std::string& error);
 void* findSymbol(void* library, const char* name);
 void unloadLibrary(void* library);
+
+// The file version of a file's version resource ("1.0.0.0"); none where the
+// file has no such resource (Windows), or on platforms without them.
+std::optional<std::string> fileVersion(const std::string& path);
 
 // Identifies the calling thread without allocating (safe inside malloc).
 uintptr_t currentThreadId();

@@ -3,6 +3,7 @@
 
 #include "host/isolation.h"
 #include "host/library.h"
+#include "host/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"
 #include "host/verbs.h"
@@ -11,7 +12,8 @@ namespace tqhost {
 
 const char* const kListUsage =
     "usage: tqhost list LIB [--json]\n"
-    "  The catalogue of the pack: index, id, name, flag words, SDK version, about text, and HALVES:\n"
+    "  The file version, where the file has a version resource, then the catalogue of the pack:\n"
+    "  index, id, name, flag words, SDK version, about text, and HALVES:\n"
     "  \"ok\" when both halves of the module can be created and closed, otherwise which cannot.\n"
     "  --json   one JSON array with an object per module, with the reason when a half cannot be created\n";
 
@@ -49,6 +51,7 @@ int listVerb(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << "]\n";
         return kExitOk;
     }
+    if (auto version = platform::fileVersion(library.path())) out << "file version " << *version << '\n';
     std::vector<std::vector<std::string>> rows = {{"INDEX", "ID", "NAME", "FLAGS1", "FLAGS2", "SDK", "HALVES", "ABOUT"}};
     for (size_t i = 0; i < modules.size(); ++i) {
         const ModuleInfo& module = modules[i];
