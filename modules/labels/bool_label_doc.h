@@ -8,7 +8,8 @@ namespace bool_label_doc {
 inline constexpr PinDoc kPins[] = {
     {1, "descriptions, one comma-separated field per input", "text list"},
     {1, "the name of each choice, one field per input", "text list"},
-    {2, "the label: description and selection of the input switched on last, or the default text", "text"},
+    {1, "the label: description and selection of the input switched on last, or the default text; written first", "text"},
+    {1, "the same label, written second", "text"},
     label_engine_doc::kClear,
     {16, "the sixteen switches; a switch turning on shows its label, turning off shows nothing new", "boolean"},
     label_engine_doc::kDefaultText,
