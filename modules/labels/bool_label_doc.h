@@ -1,4 +1,4 @@
-// Reference text of the bool label, row for row with its pin table in bool_label.cpp.
+// Reference text of the bool label, row for row with its pin table in bool_label.h (the rows of labelPinTable).
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"

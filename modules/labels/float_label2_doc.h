@@ -1,4 +1,4 @@
-// Reference text of float label 2, row for row with its pin table in float_label2.cpp.
+// Reference text of float label 2, row for row with its pin table in float_label2.h (the rows of labelPinTable).
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"

@@ -1,4 +1,4 @@
-// Reference text of the float label, row for row with its pin table in float_label.cpp.
+// Reference text of the float label, row for row with its pin table in float_label.h (the rows of labelPinTable).
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"
