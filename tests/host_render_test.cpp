@@ -105,6 +105,19 @@ TEST(HostRender, ControlCsvAndTheInputFilesRate) {
               "clock,seconds,pin,value\n0,0,\"Float\",10\n110250,5,\"Float\",0\n");
 }
 
+TEST(HostRender, ProgressLineOnlyForRendersLongerThanASecond) {
+    ScratchFolder folder("render_progress");
+    for (const char* seconds : {"0.9", "2.5"}) {
+        std::string err;
+        ASSERT_EQ(tool({"render", packPath(), "tq_Choke3", "--seconds", seconds, "--control-out", folder.file("c.csv")},
+                       &err),
+                  0);
+        const bool longRender = std::string(seconds) == "2.5";
+        EXPECT_EQ(err.find("render: 100% of 110250 frames") != std::string::npos, longRender) << seconds << ": " << err;
+        EXPECT_EQ(err.find("render:") != std::string::npos, longRender) << seconds << ": " << err;
+    }
+}
+
 struct RenderError {
     const char* name;
     std::vector<std::string> args;  // after LIB; IN is the input file, OUT... an output file
