@@ -83,8 +83,10 @@ std::string svgPlot(const Plot& plot) {
     auto px = [&](double x) { return fixed(xAxis.at(x, kLeft, kRight), 1); };
     auto py = [&](double y) { return fixed(yAxis.at(y, kBottom, kTop), 1); };
 
+    // The picture grows downwards when the legend needs more rows than the plot is high.
+    const double height = std::max(kHeight, kTop + 18.0 * plot.series.size() + 10);
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + fixed(kWidth, 0) + "\" height=\"" +
-                      fixed(kHeight, 0) + "\" viewBox=\"0 0 " + fixed(kWidth, 0) + " " + fixed(kHeight, 0) +
+                      fixed(height, 0) + "\" viewBox=\"0 0 " + fixed(kWidth, 0) + " " + fixed(height, 0) +
                       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     svg += "<text x=\"" + fixed((kLeft + kRight) / 2, 1) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +

@@ -90,6 +90,7 @@ RenderResult runRender(const Library& library, const RenderRequest& request, std
         }
     }
     if (showProgress) *progress << '\n';
+    dsp.setStatusObserver({});  // reports during the close in dsp's destructor must not reach the locals
     if (!dsp.errors().empty()) throw HostError("module fault: " + dsp.errors().front());
     return result;
 }
