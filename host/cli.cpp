@@ -1,5 +1,6 @@
 #include "host/cli.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "host/isolation.h"
@@ -68,11 +69,13 @@ void requireLoadable(const std::string& path) {
     if (!probe.loaded) throw HostError(probe.problem);
 }
 
-VerbArgs splitVerbArgs(const std::vector<std::string>& args, bool jsonAllowed) {
+bool VerbArgs::has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+
+VerbArgs splitVerbArgs(const std::vector<std::string>& args, const std::vector<std::string>& allowed) {
     VerbArgs split;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (jsonAllowed && args[i] == "--json")
-            split.json = true;
+        if (std::find(allowed.begin(), allowed.end(), args[i]) != allowed.end())
+            split.flags.push_back(args[i]);
         else if (args[i].size() > 1 && args[i][0] == '-')
             throw UsageError("unknown option " + args[i]);
         else

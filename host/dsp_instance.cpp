@@ -217,6 +217,8 @@ void DspInstance::process(uint32_t frames) {
         const uint32_t blockFrames = std::min(frames, static_cast<uint32_t>(m_blockSize));
         m_blockStart = m_clock;
         m_lastBlockFrames = blockFrames;
+        for (int table : m_tableIndexOfDsp)
+            if (PinState& state = m_state[table]; state.signal) state.signal({state.samples.data(), blockFrames}, clock());
         for (uint32_t offset = 0; offset < blockFrames;) {
             deliverDueEvents(true);
             uint32_t segment = blockFrames - offset;
@@ -437,6 +439,13 @@ std::span<const float> DspInstance::lastBlock(int tableIndex) const {
 std::optional<ReportedStatus> DspInstance::lastStatus(int tableIndex) const {
     dspPin(tableIndex, "status");
     return m_state[tableIndex].status;
+}
+
+void DspInstance::setSignal(int tableIndex, Signal signal) {
+    const PinInfo& target = dspPin(tableIndex, "signal");
+    if (target.datatype != DT_FSAMPLE || target.direction != DR_IN)
+        throw HostError("\"" + target.name + "\" is not an audio input");
+    m_state[tableIndex].signal = std::move(signal);
 }
 
 void DspInstance::setConnected(int tableIndex, bool connected) {

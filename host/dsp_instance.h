@@ -87,6 +87,11 @@ public:
     std::string text(int tableIndex) const;
     // The whole host buffer of an audio pin (block size samples), writable.
     std::span<float> samples(int tableIndex);
+    // A generated signal for an audio input: called at the start of every
+    // block with that block's samples and the clock of the first one. An
+    // empty one stops it; the buffer then keeps what was last written.
+    using Signal = std::function<void(std::span<float> block, uint32_t clock)>;
+    void setSignal(int tableIndex, Signal signal);
     // The samples of the most recent block (all of them before the first block).
     std::span<const float> lastBlock(int tableIndex) const;
 
@@ -128,6 +133,7 @@ private:
         bool handedOut = false;  // buffer address given away with HM_PIN_BUFFER
         bool connected = false;
         std::optional<ReportedStatus> status;
+        Signal signal;  // audio inputs: fills the buffer at every block
     };
     struct QueuedEvent {
         uint64_t due;

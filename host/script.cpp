@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
 #include "host/pin_value.h"
+#include "host/signals.h"
 
 namespace tqhost {
 
@@ -18,6 +20,7 @@ struct Token {
     std::string text;
     bool quoted = false;
     std::string suffix;  // what follows a closing quote directly, e.g. "[3]"
+    size_t begin = 0, end = 0;  // where it stands in the line
 };
 
 bool isSpace(char c) { return c == ' ' || c == '\t'; }
@@ -29,8 +32,10 @@ std::vector<Token> tokenize(std::string_view line) {
         while (i < line.size() && isSpace(line[i])) ++i;
         if (i == line.size() || line[i] == '#') return tokens;
         Token token;
+        token.begin = i;
         if (line[i] != '"') {
             while (i < line.size() && !isSpace(line[i])) token.text += line[i++];
+            token.end = i;
             tokens.push_back(std::move(token));
             continue;
         }
@@ -44,13 +49,26 @@ std::vector<Token> tokenize(std::string_view line) {
             switch (line[i]) {
                 case 'n': token.text += '\n'; break;
                 case 't': token.text += '\t'; break;
+                case 'r': token.text += '\r'; break;
                 case '"': token.text += '"'; break;
                 case '\\': token.text += '\\'; break;
+                case 'x': {  // \xNN, as quotedText writes other control bytes
+                    unsigned code = 0;
+                    const auto [end, error] = i + 2 < line.size()
+                                                  ? std::from_chars(line.data() + i + 1, line.data() + i + 3, code, 16)
+                                                  : std::from_chars_result{nullptr, std::errc::invalid_argument};
+                    if (error != std::errc() || end != line.data() + i + 3)
+                        throw HostError("\\x needs two hex digits in quoted text");
+                    token.text += static_cast<char>(code);
+                    i += 2;
+                    break;
+                }
                 default: throw HostError(std::string("unknown escape \\") + line[i] + " in quoted text");
             }
         }
         if (i >= line.size()) throw HostError("quoted text does not end");
         for (++i; i < line.size() && !isSpace(line[i]);) token.suffix += line[i++];
+        token.end = i;
         tokens.push_back(std::move(token));
     }
 }
@@ -119,14 +137,16 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
 
 class Runner {
 public:
-    Runner(const Library& library, const std::string& name, std::ostream& out, std::ostream& err)
-        : m_library(library), m_name(name), m_out(out), m_err(err) {}
+    Runner(const Library& library, const std::string& name, std::ostream& out, std::ostream& err,
+           std::vector<std::string>* recording)
+        : m_library(library), m_name(name), m_out(out), m_err(err), m_recording(recording) {}
 
     int run(std::istream& script) {
         std::string text;
         while (std::getline(script, text)) {
             ++m_line;
             if (!text.empty() && text.back() == '\r') text.pop_back();
+            if (m_recording != nullptr) m_recording->push_back(text);
             try {
                 const std::vector<Token> tokens = tokenize(text);
                 if (!tokens.empty()) {
@@ -142,6 +162,10 @@ public:
         if (m_commands == 0) {
             m_err << m_name << ": no commands; a scenario needs at least one (see tqhost help run)\n";
             return kExitUsage;
+        }
+        if (m_recording != nullptr) {
+            m_out << m_name << ": recorded " << m_expectations << " expectations\n";
+            return m_failures > 0 ? kExitExpectationFailed : kExitOk;  // module faults
         }
         m_out << m_name << ": " << m_expectations << " expectations, " << m_failures << " failed\n";
         return m_failures > 0 ? kExitExpectationFailed : kExitOk;
@@ -161,6 +185,16 @@ private:
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 
     void execute(const std::vector<Token>& tokens);
+
+    // In record mode: writes what the module did in place of the line's last
+    // argument, and tells the caller not to compare.
+    bool recorded(const Args& args, const std::string& actual) {
+        if (m_recording == nullptr) return false;
+        ++m_expectations;
+        const Token& last = args.back();
+        m_recording->back().replace(last.begin, last.end - last.begin, actual);
+        return true;
+    }
 
     void fail(const std::string& message) {
         ++m_failures;
@@ -198,6 +232,7 @@ private:
     void createDsp(const Args& args) {
         const ModuleInfo& module = m_library.module(args[0].text);
         m_dsp.reset();
+        m_pendingRamps.clear();
         m_dsp = std::make_unique<DspInstance>(m_library, module.index);
         m_current = Half::Dsp;
     }
@@ -255,9 +290,60 @@ private:
                 throw HostError("sample " + std::to_string(*ref.sample) + " is past the block size " +
                                 std::to_string(samples.size()));
             samples[*ref.sample] = static_cast<float>(parseValue(args[1], pin));
+        } else if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
+                   isSignalWord(args[1].text)) {
+            setSignal(ref.table, args);
         } else {
+            if (args.size() > 2) throw HostError("usage: set PIN VALUE");
+            if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN) dsp().setSignal(ref.table, {});
             dsp().setValue(ref.table, parseValue(args[1], pin));
         }
+    }
+
+    static bool isSignalWord(const std::string& word) {
+        return word == "sine" || word == "ramp" || word == "impulse" || word == "noise";
+    }
+
+    // set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED
+    void setSignal(int table, const Args& args) {
+        const std::string& kind = args[1].text;
+        auto number = [&](size_t i, double otherwise) {
+            if (i >= args.size()) return otherwise;
+            const auto value = parseNumber(args[i].text);
+            if (!value) throw HostError("\"" + args[i].text + "\" is not a number (" + kind + ")");
+            return *value;
+        };
+        auto arguments = [&](size_t least, size_t most, const char* usage) {
+            if (args.size() - 2 < least || args.size() - 2 > most) throw HostError(std::string("usage: ") + usage);
+        };
+        const uint32_t now = dsp().clock();
+        std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == table; });
+        if (kind == "sine") {
+            arguments(1, 3, "set PIN sine FREQ [AMP [PHASE]]");
+            dsp().setSignal(table, signals::sine(dsp(), now, number(2, 0), number(3, 1), number(4, 0)));
+        } else if (kind == "ramp") {
+            arguments(2, 2, "set PIN ramp FROM TO");
+            dsp().setSignal(table, {});
+            m_pendingRamps.push_back({table, number(2, 0), number(3, 0)});
+        } else if (kind == "impulse") {
+            arguments(0, 0, "set PIN impulse");
+            dsp().setSignal(table, signals::impulse(now));
+        } else {
+            arguments(1, 1, "set PIN noise SEED");
+            const auto seed = parseInteger(args[2].text);
+            if (!seed || *seed < 0 || *seed > 0xFFFFFFFFLL) throw HostError("\"" + args[2].text + "\" is not a seed");
+            dsp().setSignal(table, signals::noise(static_cast<uint32_t>(*seed)));
+        }
+    }
+
+    // load PIN FILE.csv: the file's numbers, from the next sample on; a
+    // relative path is taken from the scenario's folder.
+    void load(const Args& args) {
+        const PinRef ref = parsePin(args[0], dsp().pins());
+        std::filesystem::path file(args[1].text);
+        if (file.is_relative()) file = std::filesystem::path(m_name).parent_path() / file;
+        std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == ref.table; });
+        dsp().setSignal(ref.table, signals::samples(dsp().clock(), signals::readCsv(file.string())));
     }
 
     void status(const Args& args) {
@@ -273,6 +359,11 @@ private:
     void process(const Args& args) {
         auto frames = parseInteger(args[0].text);
         if (!frames || *frames < 0 || *frames > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a frame count");
+        // A ramp runs over the frames of the process command that follows it.
+        for (const PendingRamp& pending : m_pendingRamps)
+            dsp().setSignal(pending.table, signals::ramp(dsp().clock(), static_cast<uint32_t>(*frames), pending.from,
+                                                         pending.to));
+        m_pendingRamps.clear();
         dsp().process(static_cast<uint32_t>(*frames));
     }
     void echo(const Args& args) {
@@ -340,6 +431,18 @@ private:
         return samples[*ref.sample];
     }
 
+    // What `expect` would have to say to hold now.
+    std::string recordedValue(const PinRef& ref) {
+        const PinInfo& pin = currentPins()[ref.table];
+        if (!onDsp() || pin.datatype != DT_FSAMPLE || ref.sample) return shown(ref);
+        const std::span<const float> block = dsp().lastBlock(ref.table);
+        for (float sample : block)
+            if (!closeEnough(sample, block[0]))
+                throw HostError("cannot record " + label(ref) + ": the samples of the last block differ; name one with " +
+                                label(ref) + "[N]");
+        return formatNumber(block[0], DT_FSAMPLE);
+    }
+
     // The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].
     std::string label(const PinRef& ref) {
         std::string text = quotedText(currentPins()[ref.table].name);
@@ -380,6 +483,10 @@ private:
         const PinRef ref = parsePin(args[0], currentPins());
         const PinInfo& pin = currentPins()[ref.table];
         const std::string label = this->label(ref);
+        if (m_recording != nullptr) {
+            recorded(args, recordedValue(ref));
+            return;
+        }
         ++m_expectations;
         if (pin.datatype == DT_STRING) {
             const std::string actual = onDsp() ? dsp().text(ref.table) : gui().text(ref.table);
@@ -408,6 +515,7 @@ private:
         const PinRef ref = parsePin(args[0], dsp().pins());
         const std::string label = quotedText(dsp().pins()[ref.table].name);
         const std::optional<ReportedStatus> reported = dsp().lastStatus(ref.table);
+        if (recorded(args, reported ? statusName(reported->status) : "none")) return;
         ++m_expectations;
         if (args[1].text == "none") {
             if (reported)
@@ -425,6 +533,7 @@ private:
 
     void expectSleeping(const Args& args) {
         auto expected = parseYesNo(args[0].text);
+        if (recorded(args, dsp().sleeping() ? "yes" : "no")) return;
         if (!expected) throw HostError("expect-sleeping yes|no");
         ++m_expectations;
         if (dsp().sleeping() != *expected)
@@ -434,6 +543,7 @@ private:
 
     void expectTicking(const Args& args) {
         auto expected = parseYesNo(args[0].text);
+        if (recorded(args, gui().ticksEnabled() ? "yes" : "no")) return;
         if (!expected) throw HostError("expect-ticking yes|no");
         ++m_expectations;
         if (gui().ticksEnabled() != *expected)
@@ -443,11 +553,12 @@ private:
 
     void expectAllocations(const Args& args) {
         auto expected = parseInteger(args[0].text);
-        if (!expected || *expected < 0) throw HostError("expect-allocations N");
         if (!dsp().heapCountingAvailable()) {
             m_err << where() << "heap counting is not available in this build; expect-allocations not checked\n";
             return;
         }
+        if (recorded(args, std::to_string(dsp().runtimeHeap().allocations))) return;
+        if (!expected || *expected < 0) throw HostError("expect-allocations N");
         ++m_expectations;
         const HeapCounts total = dsp().runtimeHeap();
         if (total.allocations == static_cast<uint64_t>(*expected)) return;
@@ -465,6 +576,12 @@ private:
     std::ostream& m_err;
     int m_line = 0;
     int m_commands = 0;
+    std::vector<std::string>* m_recording;  // the lines as recorded, in record mode
+    struct PendingRamp {
+        int table;
+        double from, to;
+    };
+    std::vector<PendingRamp> m_pendingRamps;
     int m_expectations = 0;
     int m_failures = 0;
     std::unique_ptr<DspInstance> m_dsp;
@@ -481,7 +598,8 @@ const Runner::Command Runner::kCommands[] = {
     {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize},
     {"open", 0, 0, "open", &Runner::open},
     {"close", 0, 0, "close", &Runner::close},
-    {"set", 2, 2, "set PIN VALUE", &Runner::set},
+    {"set", 2, 5, "set PIN VALUE | set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED", &Runner::set},
+    {"load", 2, 2, "load PIN FILE.csv", &Runner::load},
     {"status", 2, 2, "status PIN one-shot|streaming|stopped|N", &Runner::status},
     {"connect", 2, 2, "connect PIN yes|no", &Runner::connect},
     {"process", 1, 1, "process FRAMES", &Runner::process},
@@ -516,7 +634,13 @@ void Runner::execute(const std::vector<Token>& tokens) {
 
 int runScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
               std::ostream& err) {
-    return Runner(library, scriptName, out, err).run(script);
+    return Runner(library, scriptName, out, err, nullptr).run(script);
+}
+
+int recordScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
+                 std::ostream& err, std::vector<std::string>& lines) {
+    lines.clear();
+    return Runner(library, scriptName, out, err, &lines).run(script);
 }
 
 }  // namespace tqhost

@@ -30,13 +30,13 @@ std::string problemJson(const std::string& problem) { return problem.empty() ? "
 }  // namespace
 
 int listVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-    const VerbArgs split = splitVerbArgs(args, true);
+    const VerbArgs split = splitVerbArgs(args, {"--json"});
     if (split.words.size() != 1) throw UsageError("give one pack");
     const Probe probe = probeLibrary(split.words[0], true);
     if (!probe.loaded) throw HostError(probe.problem);
     const Library library(split.words[0]);
     const std::vector<ModuleInfo>& modules = library.modules();
-    if (split.json) {
+    if (split.has("--json")) {
         out << "[\n";
         for (size_t i = 0; i < modules.size(); ++i) {
             const ModuleInfo& module = modules[i];

@@ -22,13 +22,13 @@ std::string optionalJson(const std::optional<std::string>& text) { return text ?
 }  // namespace
 
 int pinsVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-    const VerbArgs split = splitVerbArgs(args, true);
+    const VerbArgs split = splitVerbArgs(args, {"--json"});
     if (split.words.size() != 2) throw UsageError("give one pack and one module");
     requireLoadable(split.words[0]);
     const Library library(split.words[0]);
     const ModuleInfo& module = library.module(split.words[1]);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
-    if (split.json) {
+    if (split.has("--json")) {
         out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id) << ",\"pins\":[\n";
         for (size_t i = 0; i < pins.size(); ++i) {
             const PinInfo& pin = pins[i];

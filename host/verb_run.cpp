@@ -10,14 +10,65 @@
 namespace tqhost {
 
 const char* const kRunUsage =
-    "usage: tqhost run LIB SCENARIO...\n"
+    "usage: tqhost run [--record] LIB SCENARIO...\n"
     "  Plays each scenario file against the pack and reports its expectations; with several, a last\n"
     "  line counts them. A scenario that cannot be read, or stops at a line it cannot carry out, is an\n"
-    "  error for that scenario only. The language: docs/scenarios.md.\n"
-    "exit codes: 0 every expectation held, 1 one failed, 2 usage, load or scenario error\n";
+    "  error for that scenario only.\n"
+    "  --record   write each scenario back with the last argument of every expect line replaced by\n"
+    "             what the module did (golden files); a scenario that stops or faults is left as it was\n"
+    "exit codes: 0 every expectation held, 1 one failed (or a module fault), 2 usage, load or scenario error\n"
+    "\n"
+    "THE SCENARIO LANGUAGE (docs/scenarios.md has it with examples)\n"
+    "One command per line; # starts a comment outside quotes. PIN is a pin name in double quotes\n"
+    "(\"AUDIO IN\"), a bare name without spaces, or a table index; an audio pin's sample is PIN[i].\n"
+    "VALUE is a number, yes/no (also true/false, on/off), a list entry's name, or for text pins any word\n"
+    "or a quoted text with the escapes \\\" \\\\ \\n \\t \\r \\xNN. MODULE is an id, a name or a catalogue index.\n"
+    "  dsp MODULE | gui MODULE       create a half (the old one of that kind is closed); it becomes current\n"
+    "  use dsp | use gui             make the other half current\n"
+    "  samplerate RATE               DM_SET_SAMPLE_RATE\n"
+    "  blocksize N                   DM_SET_BLOCK_SIZE: the most frames one process call gets\n"
+    "  open                          DM_OPEN of the DSP half\n"
+    "  close                         DM_CLOSE or GM_CLOSE of the current half\n"
+    "  set PIN VALUE                 DSP: write the bound member (an audio pin: every sample of its buffer;\n"
+    "                                PIN[i]: one sample); GUI: write the cell and send GM_PIN_VALUE_CHANGED\n"
+    "  set PIN sine FREQ [AMP [PHASE]]   audio input: AMP (1) x sin(2 pi FREQ n / rate + PHASE radians (0))\n"
+    "  set PIN ramp FROM TO          audio input: FROM to TO over the frames of the next process, then TO\n"
+    "  set PIN impulse               audio input: 1 at the next sample, then 0\n"
+    "  set PIN noise SEED            audio input: white noise in [-1, 1), the same for the same SEED\n"
+    "  load PIN FILE.csv             audio input: the file's numbers (fields and rows in order), then 0;\n"
+    "                                a relative FILE is taken from the scenario's folder\n"
+    "                                (signals count from the clock at which they are set, at any block size)\n"
+    "  status PIN one-shot|streaming|stopped|N   EV_PIN_STATUS for the pin at the current clock\n"
+    "  connect PIN yes|no            what HM_IS_CONNECTED answers for the pin (default no)\n"
+    "  process N                     run N frames: blocks of at most the block size, each split where a\n"
+    "                                queued event falls, the event delivered at its clock; no process call\n"
+    "                                while the module sleeps (an event wakes it); process 0 delivers the\n"
+    "                                events due now\n"
+    "  echo none|immediate|deferred  how the GUI half's own writes come back to it: not at all; at once,\n"
+    "                                from inside the write, for every write; after its handler returns,\n"
+    "                                only writes that changed the value\n"
+    "  initialise [N]                GM_INITIALISE with index N (0)\n"
+    "  tick [N]                      up to N GM_TICK (1), stopping when the module switches ticks off\n"
+    "  dispatch OPCODE [INDEX [VALUE [FLOAT]]]   a raw dispatcher call to the current half, by opcode\n"
+    "                                name (DM_OPEN, GM_HOOK_12, ...); prints the result\n"
+    "  print PIN                     print the value (an audio pin: the samples of the last block)\n"
+    "  clock                         print the sample clock\n"
+    "  clock N                       start the sample clock at N (0 to 4294967295), before open\n"
+    "  log | log clear               print every call and request so far, with arguments, results,\n"
+    "                                clock and heap calls; or forget them\n"
+    "  expect PIN VALUE              numbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
+    "                                pin without [i]: every sample of the last processed block\n"
+    "  expect-status PIN STATUS|none the last status the module reported for the pin\n"
+    "  expect-sleeping yes|no        whether the module asked to sleep and no event woke it since\n"
+    "  expect-ticking yes|no         whether the GUI half has ticks switched on\n"
+    "  expect-allocations N          heap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
+    "                                not counted (not checked in builds that cannot count)\n"
+    "A failed expect or a module's protocol fault is reported as NAME:LINE: message and the run goes on\n"
+    "(exit 1); a line that cannot be carried out stops the scenario (exit 2).\n";
 
 int runVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const VerbArgs split = splitVerbArgs(args, false);
+    const VerbArgs split = splitVerbArgs(args, {"--record"});
+    const bool record = split.has("--record");
     if (split.words.size() < 2) throw UsageError("give a pack and at least one scenario");
     requireLoadable(split.words[0]);
     const Library library(split.words[0]);
@@ -32,8 +83,20 @@ int runVerb(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             err << "tqhost: " << name << " is a directory, not a scenario\n";
         } else if (script.open(name), !script) {
             err << "tqhost: cannot open scenario " << name << '\n';
-        } else {
+        } else if (!record) {
             result = runScript(library, script, name, out, err);
+        } else {
+            std::vector<std::string> lines;
+            result = recordScript(library, script, name, out, err, lines);
+            script.close();
+            if (result == kExitOk) {
+                std::ofstream rewritten(name, std::ios::binary | std::ios::trunc);
+                for (const std::string& line : lines) rewritten << line << '\n';
+                if (!rewritten) {
+                    err << "tqhost: cannot write " << name << '\n';
+                    result = kExitUsage;
+                }
+            }
         }
         ++counts[result];
         worst = std::max(worst, result);

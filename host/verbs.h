@@ -60,9 +60,10 @@ int validateChild(const std::vector<std::string>& args, std::ostream& out, std::
 // unknown option is a usage error for the verb.
 struct VerbArgs {
     std::vector<std::string> words;
-    bool json = false;
+    std::vector<std::string> flags;  // the options given, each one of those allowed
+    bool has(const std::string& flag) const;
 };
-VerbArgs splitVerbArgs(const std::vector<std::string>& args, bool jsonAllowed);
+VerbArgs splitVerbArgs(const std::vector<std::string>& args, const std::vector<std::string>& allowed);
 
 // Prints the table with every column but the last padded to its widest cell.
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows);

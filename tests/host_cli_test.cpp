@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 
 #include "host/cli.h"
@@ -108,9 +110,69 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"wrong_argument_count", "dsp 0\nprocess\n", kExitUsage, "", "t.run:2: usage: process FRAMES"},
         ScriptCase{"no_half_yet", "\n# nothing yet\nprocess 64\n", kExitUsage, "", "t.run:3: no DSP half"},
         ScriptCase{"unknown_module", "dsp fx_Nothing\n", kExitUsage, "", "t.run:1: no module \"fx_Nothing\""},
+        ScriptCase{"escapes_as_print_writes_them",
+                   "gui fx_Panel\nset TEXT \"a\\tb\\r\\x01\\\\\"\nprint TEXT\nexpect TEXT \"a\\tb\\r\\x01\\\\\"\n", kExitOk,
+                   "\"TEXT\" = \"a\\tb\\r\\x01\\\\\"\n", ""},
+        ScriptCase{"bad_hex_escape", "gui fx_Panel\nset TEXT \"\\x1\"\n", kExitUsage, "",
+                   "t.run:2: \\x needs two hex digits"},
         ScriptCase{"unterminated_quote", "dsp 0\nset TEXT \"abc\n", kExitUsage, "", "t.run:2: quoted text does not end"},
-        ScriptCase{"process_before_open", "dsp 0\nprocess 64\n", kExitUsage, "", "t.run:2: process before DM_OPEN"}),
+        ScriptCase{"process_before_open", "dsp 0\nprocess 64\n", kExitUsage, "", "t.run:2: process before DM_OPEN"},
+        // Signals into "AUDIO IN", read back from "AUDIO OUT" = "AUDIO IN" x IN.
+        ScriptCase{"ramp_over_the_next_process",
+                   "dsp 0\nblocksize 3\nopen\nset IN 1\nset \"AUDIO IN\" ramp 0 3\nprocess 4\nexpect \"AUDIO OUT\"[0] 3\n"
+                   "process 2\nexpect \"AUDIO OUT\" 3\n",
+                   kExitOk, "2 expectations, 0 failed", ""},
+        ScriptCase{"ramp_values_across_blocks",
+                   "dsp 0\nblocksize 2\nopen\nset IN 1\nset \"AUDIO IN\" ramp 1 -1\nprocess 3\nexpect \"AUDIO OUT\"[0] -1\n"
+                   "expect \"AUDIO OUT\"[1] 0   # left from the first block: 1 0, then -1\n"
+                   "print \"AUDIO OUT\"\n",
+                   kExitOk, "\"AUDIO OUT\" = [-1]\n", ""},
+        ScriptCase{"impulse_then_silence",
+                   "dsp 0\nblocksize 4\nopen\nset IN 1\nprocess 4\nset \"AUDIO IN\" impulse\nprocess 4\n"
+                   "expect \"AUDIO OUT\"[0] 1\nexpect \"AUDIO OUT\"[1] 0\nprocess 4\nexpect \"AUDIO OUT\" 0\n",
+                   kExitOk, "3 expectations, 0 failed", ""},
+        ScriptCase{"sine_quarter_period_per_sample",
+                   "dsp 0\nblocksize 4\nopen\nset IN 1\nset \"AUDIO IN\" sine 11025 2\nprocess 4\n"
+                   "expect \"AUDIO OUT\"[0] 0\nexpect \"AUDIO OUT\"[1] 2\nexpect \"AUDIO OUT\"[3] -2\n"
+                   "set \"AUDIO IN\" sine 11025 1 1.5707963267948966\nprocess 4\nexpect \"AUDIO OUT\"[0] 1\n"
+                   "set \"AUDIO IN\" 0.25\nprocess 4\nexpect \"AUDIO OUT\" 0.25\n",
+                   kExitOk, "5 expectations, 0 failed", ""},
+        ScriptCase{"signal_on_an_output", "dsp 0\nset \"AUDIO OUT\" impulse\n", kExitUsage, "",
+                   "t.run:2: \"impulse\" is not a value for \"AUDIO OUT\""},
+        ScriptCase{"signal_usage", "dsp 0\nset \"AUDIO IN\" sine\n", kExitUsage, "",
+                   "t.run:2: usage: set PIN sine FREQ [AMP [PHASE]]"},
+        ScriptCase{"load_missing_file", "dsp 0\nload \"AUDIO IN\" nothing_here.csv\n", kExitUsage, "",
+                   "t.run:2: cannot open nothing_here.csv"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+// Noise follows its seed's sequence whatever the block size; a CSV file plays
+// its numbers in order and then silence.
+TEST(HostScriptSignals, NoiseAndFilesDoNotDependOnTheBlockSize) {
+    const Library library(testing::fixturePack());
+    const std::string csv = testing::binaryFile("host_cli_test_signal.csv");
+    std::ofstream(csv) << "0.5, 1\n\n-2\n";
+    auto played = [&](int blockSize, const std::string& signal) {
+        std::istringstream script("dsp 0\nblocksize " + std::to_string(blockSize) + "\nopen\nset IN 1\n" + signal +
+                                  "\nprocess 6\nprint \"AUDIO OUT\"\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(library, script, testing::binaryFile("t.run"), out, err), kExitOk) << err.str();
+        return out.str();
+    };
+    const std::string noise = played(6, "set \"AUDIO IN\" noise 7");
+    std::mt19937 sequence(7);
+    std::vector<float> expected;
+    for (int i = 0; i < 6; ++i) expected.push_back(static_cast<float>(sequence() >> 8) * (2.0f / 16777216.0f) - 1.0f);
+    for (int i = 0; i < 6; ++i) {
+        std::istringstream one("dsp 0\nblocksize 6\nopen\nset IN 1\nset \"AUDIO IN\" noise 7\nprocess 6\nexpect \"AUDIO OUT\"[" +
+                               std::to_string(i) + "] " + std::to_string(expected[i]) + "\n");
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(library, one, "t.run", out, err), kExitOk) << err.str();
+    }
+    EXPECT_NE(played(4, "set \"AUDIO IN\" noise 8"), noise);
+    EXPECT_EQ(played(6, "load \"AUDIO IN\" host_cli_test_signal.csv"), "\"AUDIO OUT\" = [0.5 1 -2 0 0 0]\n" +
+                                                                          testing::binaryFile("t.run") +
+                                                                          ": 0 expectations, 0 failed\n");
+}
 
 TEST(HostScriptLog, PrintsRequestsWithOpcodeNames) {
     const Library library(testing::fixturePack());
@@ -160,7 +222,8 @@ TEST(HostTool, VerbsAndExitCodes) {
         {{"--help"}, kExitOk, "usage: tqhost list LIB", ""},
         {{"help", "pins"}, kExitOk, "usage: tqhost pins LIB MODULE [--json]", ""},
         {{"list", "--help"}, kExitOk, "usage: tqhost list LIB [--json]", ""},
-        {{"run", pack, "--help"}, kExitOk, "usage: tqhost run LIB SCENARIO...", ""},
+        {{"run", pack, "--help"}, kExitOk, "usage: tqhost run [--record] LIB SCENARIO...", ""},
+        {{"help", "run"}, kExitOk, "expect PIN VALUE              numbers agree within 1e-5", ""},
         {{"validate", "--help"}, kExitOk, "usage: tqhost validate LIB [options]", ""},
         {{"--version"}, kExitOk, "tqhost 1.0", ""},
         {{"pins", "--version"}, kExitOk, "tqhost 1.0", ""},
@@ -184,6 +247,31 @@ TEST(HostTool, VerbsAndExitCodes) {
         EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << call << "\n" << out.str();
         EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << call << "\n" << err.str();
     }
+}
+
+// --record writes what the module did into every expect line and keeps the
+// rest of the file as it was; the recorded file then passes.
+TEST(HostTool, RecordFillsInExpectLines) {
+    const std::string pack = testing::fixturePack();
+    const std::string scenario = testing::binaryFile("host_cli_test_record.run");
+    std::ofstream(scenario) << "dsp fx_Engine   # the engine\nblocksize 4\nopen\nset TEXT \"a \\\"b\\\"\"\n"
+                               "set \"AUDIO IN\" 2\nset IN 3\nstatus IN one-shot\nprocess 4\n"
+                               "expect LENGTH ?   # length of the text\nexpect \"AUDIO OUT\" 0\n"
+                               "expect \"AUDIO OUT\"[2] 0\nexpect TEXT x\nexpect-status LENGTH none\n"
+                               "expect-sleeping maybe\n";
+    std::ostringstream out, err;
+    ASSERT_EQ(runTool({"run", "--record", pack, scenario}, out, err), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("host_cli_test_record.run: recorded 6 expectations"), std::string::npos) << out.str();
+    std::ifstream recorded(scenario);
+    const std::string text((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "dsp fx_Engine   # the engine\nblocksize 4\nopen\nset TEXT \"a \\\"b\\\"\"\n"
+                    "set \"AUDIO IN\" 2\nset IN 3\nstatus IN one-shot\nprocess 4\n"
+                    "expect LENGTH 5   # length of the text\nexpect \"AUDIO OUT\" 6\n"
+                    "expect \"AUDIO OUT\"[2] 6\nexpect TEXT \"a \\\"b\\\"\"\nexpect-status LENGTH one-shot\n"
+                    "expect-sleeping no\n");
+    std::ostringstream again, againErr;
+    EXPECT_EQ(runTool({"run", pack, scenario}, again, againErr), kExitOk) << againErr.str();
+    EXPECT_NE(again.str().find("6 expectations, 0 failed"), std::string::npos) << again.str();
 }
 
 // A file cut short is no pack: one line on standard error, nothing else.
