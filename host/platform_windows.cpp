@@ -161,6 +161,7 @@ void prepareForFaults() {
     SetUnhandledExceptionFilter(&endOnFault);
     // The parent reads lines; text mode would end each with a carriage return.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 namespace platform {

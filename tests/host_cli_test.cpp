@@ -274,6 +274,17 @@ TEST(HostTool, RecordFillsInExpectLines) {
     EXPECT_NE(again.str().find("6 expectations, 0 failed"), std::string::npos) << again.str();
 }
 
+// A file that is no library at all: the system's reason, with the file named
+// where the system's message has a placeholder for it.
+TEST(HostTool, LoadErrorNamesTheFile) {
+    const std::string notALibrary = testing::binaryFile("host_cli_test_not_a_library.sem");
+    std::ofstream(notALibrary) << "this is text, not a library\n";
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"list", notALibrary}, out, err), kExitUsage);
+    EXPECT_EQ(err.str().rfind("tqhost: cannot load " + notALibrary + ": ", 0), 0u) << err.str();
+    EXPECT_EQ(err.str().find("%1"), std::string::npos) << err.str();
+}
+
 // A file cut short is no pack: one line on standard error, nothing else.
 TEST(HostTool, TruncatedPackIsOneLineError) {
     std::ifstream whole(testing::fixturePack(), std::ios::binary);
