@@ -1,7 +1,7 @@
 // The scenario language of `tqhost run`: one command per line, driving one
 // DSP half and one GUI half of the pack's modules and checking what they do.
 // Its reference for users is `tqhost help run` (the text is in verb_run.cpp)
-// and docs/scenarios.md; the commands themselves are the table kCommands in
+// and examples/scenarios.md; the commands themselves are the table kCommands in
 // script.cpp.
 #pragma once
 

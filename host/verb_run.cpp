@@ -18,7 +18,7 @@ const char* const kRunUsage =
     "             what the module did (golden files); a scenario that stops or faults is left as it was\n"
     "exit codes: 0 every expectation held, 1 one failed (or a module fault), 2 usage, load or scenario error\n"
     "\n"
-    "THE SCENARIO LANGUAGE (docs/scenarios.md has it with examples)\n"
+    "THE SCENARIO LANGUAGE (examples/scenarios.md has it with examples)\n"
     "One command per line; # starts a comment outside quotes. PIN is a pin name in double quotes\n"
     "(\"AUDIO IN\"), a bare name without spaces, or a table index; an audio pin's sample is PIN[i].\n"
     "VALUE is a number, yes/no (also true/false, on/off), a list entry's name, or for text pins any word\n"
