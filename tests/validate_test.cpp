@@ -105,6 +105,27 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
+// The same seed finds the same rare input again; another seed other inputs.
+TEST(ValidateSeed, TheSameSeedGivesTheSameRun) {
+    auto failure = [](const char* seed) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool({"validate", faultyPack(), "--module", "fx_RareNaN", "--include", "^dsp-process-finite-audio$",
+                           "--seed", seed, "--only-failed"},
+                          out, err),
+                  kExitExpectationFailed)
+            << out.str() << err.str();
+        const std::string text = out.str();
+        const size_t line = text.find("failed  fx_RareNaN  dsp-process-finite-audio");
+        EXPECT_NE(line, std::string::npos) << text;
+        const size_t message = text.find("): ", line);
+        return message == std::string::npos ? std::string() : text.substr(message, text.find('\n', message) - message);
+    };
+    const std::string first = failure("11");
+    EXPECT_NE(first.find("\"OUT\" sample 0 is nan at "), std::string::npos) << first;
+    EXPECT_EQ(failure("11"), first);
+    EXPECT_NE(failure("12"), first);
+}
+
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);

@@ -1,7 +1,8 @@
-// A pack for the tests of `tqhost validate`: five copies of one small gain
+// A pack for the tests of `tqhost validate`: six copies of one small gain
 // module written straight on the protocol ("IN" × "GAIN" → "OUT"), of which
-// one behaves and four carry one fault each in their process function: a
-// crash, a hang, a heap allocation and NaN output. Built with
+// one behaves and five carry one fault each in their process function: a
+// crash, a hang, a heap allocation, NaN output, and NaN output only for a
+// rare gain (below -900), which only some random inputs find. Built with
 // FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
@@ -11,9 +12,9 @@
 
 namespace {
 
-enum Fault { NONE, CRASH, HANG, ALLOCATE, NOT_A_NUMBER, FAULTS };
+enum Fault { NONE, CRASH, HANG, ALLOCATE, NOT_A_NUMBER, RARE_NOT_A_NUMBER, FAULTS };
 
-constexpr const char* kIds[FAULTS] = {"fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN"};
+constexpr const char* kIds[FAULTS] = {"fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN"};
 
 enum Pin { IN, OUT, GAIN, PINS };
 
@@ -53,9 +54,9 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
         }
         default: break;
     }
+    const bool broken = module->fault == NOT_A_NUMBER || (module->fault == RARE_NOT_A_NUMBER && module->gain < -900.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int32_t i = offset; i < offset + frames; ++i)
-        module->out[i] = module->fault == NOT_A_NUMBER ? nan : module->in[i] * module->gain;
+    for (int32_t i = offset; i < offset + frames; ++i) module->out[i] = broken ? nan : module->in[i] * module->gain;
     if (!module->streaming) module->call(HM_SLEEP);
 }
 
