@@ -50,6 +50,23 @@ TEST(HostRender, ShaperOutputIsTheCurveSampleBySample) {
         ASSERT_EQ(output.samples[i], referenceSample(input.samples[i], curve)) << "frame " << i;
 }
 
+#ifdef TQ_HAVE_SNDFILE
+TEST(HostRender, FlacAndAiffKeepRateChannelsAndSamples) {
+    ScratchFolder folder("render_formats");
+    const Audio input = ramp(96000, 2, 500);
+    for (const char* name : {"a.flac", "a.aiff", "a.aif"}) {
+        SCOPED_TRACE(name);
+        writeAudio(folder.file(name), input);
+        const Audio back = readAudio(folder.file(name));
+        EXPECT_EQ(back.sampleRate, 96000);
+        ASSERT_EQ(back.channels, 2);
+        ASSERT_EQ(back.samples.size(), input.samples.size());
+        for (size_t i = 0; i < input.samples.size(); ++i)
+            ASSERT_NEAR(back.samples[i], input.samples[i], 1e-6) << "sample " << i;  // FLAC holds 24 bits
+    }
+}
+#endif
+
 TEST(HostRender, AudioOutputsFillTheFileChannelsInPinOrder) {
     RenderRequest request;
     request.module = "tq_DSPTeP2V";
