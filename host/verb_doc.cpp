@@ -23,11 +23,14 @@ const ModuleDoc* docOf(const std::string& id) {
     return nullptr;
 }
 
-std::string cell(const std::string& text) {
+// Text for a table cell: a pipe would end the cell, a line break the row, and
+// outside code spans a '<' could open an HTML tag.
+std::string cell(const std::string& text, bool inCode = false) {
     std::string out;
     for (char c : text) {
         if (c == '|') out += "\\|";
         else if (c == '\n') out += "<br>";
+        else if (c == '<' && !inCode) out += "&lt;";
         else out += c;
     }
     return out;
@@ -36,7 +39,7 @@ std::string cell(const std::string& text) {
 std::string code(const std::string& text) {
     if (text.empty()) return "*(empty)*";
     std::string quoted(1, '`');
-    quoted += cell(text);
+    quoted += cell(text, true);
     return quoted += '`';
 }
 
