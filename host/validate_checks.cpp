@@ -249,7 +249,18 @@ struct DspFindings {
     std::string protocol;
     bool hasAudioOutputs = false;
     bool heapCounted = false;
+
+    // The drive can stop: the fault a check looks for is found, or the module
+    // broke the protocol, after which what the host sees proves little.
+    using Fault = std::string DspFindings::*;
+    bool settled(Fault wanted) const { return !(this->*wanted).empty() || !protocol.empty(); }
 };
+
+// A check on one kind of fault, after a drive that may have stopped at a protocol fault.
+void judge(const DspFindings& found, DspFindings::Fault wanted) {
+    if (!(found.*wanted).empty()) fail(found.*wanted);
+    if (!found.protocol.empty()) skip("the drive stopped at a protocol fault (see dsp-process-protocol): " + found.protocol);
+}
 
 std::string where(float rate, int32_t block, const DspInstance& dsp) {
     return "at " + std::to_string(static_cast<int>(rate)) + " Hz, block size " + std::to_string(block) + ", clock " +
@@ -264,7 +275,8 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
             std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + " frames"
                                : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
                                                                      : opcodeName(Half::Dsp, entry.kind, entry.opcode);
-            found.allocation = std::to_string(entry.heap.allocations) + " heap allocations in " + call + " " + place;
+            found.allocation = std::to_string(entry.heap.allocations) + " heap allocation" +
+                               (entry.heap.allocations == 1 ? "" : "s") + " in " + call + " " + place;
         }
         if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
         if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
@@ -286,7 +298,8 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
 // (streaming), random values and texts on control inputs announced at random
 // points of the blocks. With `announced` > 0 the module is told that block
 // size instead, so every call is larger than it was promised.
-void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, DspFindings& found) {
+void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, DspFindings& found,
+              DspFindings::Fault wanted) {
     auto half = makeDsp(c);
     DspInstance& dsp = *half;
     found.heapCounted = dsp.heapCountingAvailable();
@@ -304,7 +317,7 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     for (int pin : audioIn) dsp.sendStatus(pin, PS_STREAMING);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
-    for (int round = 0; round < blocks; ++round) {
+    for (int round = 0; round < blocks && !found.settled(wanted); ++round) {
         for (int pin : audioIn)
             for (float& sample : dsp.samples(pin)) sample = noise(c.random);
         if (!controls.empty() && c.random() % 4 == 0) {
@@ -338,36 +351,33 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     inspectLog(dsp, where(rate, block, dsp), found);
 }
 
-DspFindings driveGrid(CheckContext& c) {
+DspFindings driveGrid(CheckContext& c, DspFindings::Fault wanted) {
     DspFindings found;
     for (float rate : kSampleRates)
         for (int32_t block : kBlockSizes) {
             if (c.quick && (rate == 48000.0f || rate == 192000.0f || block == 16 || block == 1024)) continue;
-            driveDsp(c, rate, block, 0, found);
+            if (!found.settled(wanted)) driveDsp(c, rate, block, 0, found, wanted);
         }
     return found;
 }
 
 void dspNoAllocation(CheckContext& c) {
-    const DspFindings found = driveGrid(c);
+    const DspFindings found = driveGrid(c, &DspFindings::allocation);
     if (!found.heapCounted) skip("this build of the host cannot count heap calls");
-    if (!found.allocation.empty()) fail(found.allocation);
+    judge(found, &DspFindings::allocation);
 }
 
 void dspFiniteAudio(CheckContext& c) {
-    const DspFindings found = driveGrid(c);
+    const DspFindings found = driveGrid(c, &DspFindings::nonFinite);
     if (!found.hasAudioOutputs) skip("the module has no audio outputs");
-    if (!found.nonFinite.empty()) fail(found.nonFinite);
+    judge(found, &DspFindings::nonFinite);
 }
 
-void dspProtocol(CheckContext& c) {
-    const DspFindings found = driveGrid(c);
-    if (!found.protocol.empty()) fail(found.protocol);
-}
+void dspProtocol(CheckContext& c) { judge(driveGrid(c, &DspFindings::protocol), &DspFindings::protocol); }
 
 void dspOversizedCall(CheckContext& c) {
     DspFindings found;
-    for (float rate : {44100.0f, 96000.0f}) driveDsp(c, rate, 1024, 64, found);
+    for (float rate : {44100.0f, 96000.0f}) driveDsp(c, rate, 1024, 64, found, &DspFindings::protocol);
     for (const std::string* fault : {&found.protocol, &found.nonFinite, &found.allocation})
         if (!fault->empty()) fail("with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: " + *fault);
 }
