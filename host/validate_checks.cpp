@@ -272,7 +272,7 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     for (const LogEntry& entry : dsp.log().entries()) {
         const bool lifecycle = entry.kind == LogEntry::Kind::Call && (entry.opcode == DM_OPEN || entry.opcode == DM_CLOSE);
         if (entry.kind != LogEntry::Kind::Request && !lifecycle && entry.heap.allocations > 0 && found.allocation.empty()) {
-            std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + " frames"
+            std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + (entry.value == 1 ? " frame" : " frames")
                                : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
                                                                      : opcodeName(Half::Dsp, entry.kind, entry.opcode);
             found.allocation = std::to_string(entry.heap.allocations) + " heap allocation" +

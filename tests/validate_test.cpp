@@ -49,7 +49,7 @@ const ValidateCase kAllocationCase{
 const ValidateCase kAllocationCase{
     "allocation_in_process", {"--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"},
     kExitExpectationFailed,
-    {"failed  fx_Allocate  dsp-process-no-allocation", "heap allocations in a process call of 1 frames at 44100 Hz"},
+    {"failed  fx_Allocate  dsp-process-no-allocation", "1 heap allocation in a process call of 1 frame at 44100 Hz"},
     ""};
 #endif
 
