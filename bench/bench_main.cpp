@@ -51,17 +51,18 @@ void printShaperRatios(const RecordingReporter& reporter) {
         return result != nullptr ? result->time : 0.0;
     };
     std::printf("\nfour-point shaper, path that ran: %s\n", blocks.begin()->second.c_str());
-    std::printf("%6s %16s %16s %16s %16s %16s\n", "block", "literal / shaper", "shaper / copy", "shaper / scalar",
-                "literal / sse2", "literal / shaper");
-    std::printf("%6s %16s %16s %16s %16s %16s\n", "", "random input", "plain loop", "copy loop", "random input",
-                "sine input");
+    std::printf("%6s %16s %16s %16s %16s %16s %16s %16s\n", "block", "literal / shaper", "shaper / copy",
+                "shaper / scalar", "literal / sse2", "literal / shaper", "shaper / floor", "unordered /");
+    std::printf("%6s %16s %16s %16s %16s %16s %16s %16s\n", "", "random input", "plain loop", "copy loop",
+                "random input", "sine input", "two divisions", "floor");
     for (const auto& [block, label] : blocks) {
         const double shaper = time("kernel", block);
         const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
-        std::printf("%6d %16.2f %16.2f %16.2f %16.2f %16.2f\n", block, ratio(time("literal", block), shaper),
-                    ratio(shaper, time("copy", block)), ratio(shaper, time("copy_scalar", block)),
-                    ratio(time("literal", block), time("kernel_sse2", block)),
-                    ratio(time("literal_sine", block), time("kernel_sine", block)));
+        std::printf("%6d %16.2f %16.2f %16.2f %16.2f %16.2f %16.2f %16.2f\n", block,
+                    ratio(time("literal", block), shaper), ratio(shaper, time("copy", block)),
+                    ratio(shaper, time("copy_scalar", block)), ratio(time("literal", block), time("kernel_sse2", block)),
+                    ratio(time("literal_sine", block), time("kernel_sine", block)), ratio(shaper, time("floor", block)),
+                    ratio(time("kernel_unordered", block), time("floor", block)));
     }
 }
 

@@ -78,6 +78,51 @@ void shaperKernelSine(benchmark::State& state) {
     state.SetLabel(pathName(shaperPath()));
 }
 
+// The floor: the same vector shape and the same two true divisions per
+// sample, (t - Xk) / dXk and a / 10, with the arithmetic around them, but with
+// one fixed segment for every lane, so no segment selection. Any bit-exact
+// shaper pays at least this. It runs on the path the shaper takes.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class V>
+[[gnu::always_inline]] inline void divisionFloor(const float* in, float* out, int32_t n, const ShaperCurve& c) {
+    constexpr int lanes = sizeof(V) / sizeof(float);
+    V x, dx, dy, y;
+    for (int i = 0; i < lanes; ++i) x[i] = c.x[0], dx[i] = c.dx[0], dy[i] = c.dy[0], y[i] = c.y[0];
+    for (int32_t i = 0; i + lanes <= n; i += lanes) {
+        V s;
+        __builtin_memcpy(&s, in + i, sizeof s);
+        const V t = 10.0f * s;
+        const V a = (t - x) / dx * dy + y;
+        const V o = a / 10.0f - s;
+        __builtin_memcpy(out + i, &o, sizeof o);
+    }
+}
+
+typedef float FloorFloat4 __attribute__((vector_size(16)));
+typedef float FloorFloat8 __attribute__((vector_size(32)));
+
+__attribute__((noinline)) void floorSse2(const float* in, float* out, int32_t n, const ShaperCurve& c) {
+    divisionFloor<FloorFloat4>(in, out, n, c);
+}
+__attribute__((noinline, target("avx2"))) void floorAvx2(const float* in, float* out, int32_t n, const ShaperCurve& c) {
+    divisionFloor<FloorFloat8>(in, out, n, c);
+}
+
+void shaperFloor(benchmark::State& state) {
+    const auto floor = shaperPath() == ShaperPath::Avx2 ? &floorAvx2 : &floorSse2;
+    runBlocks(state, [floor](const float* in, float* out, int32_t n) { floor(in, out, n, kCurve.curve()); });
+    state.SetLabel(pathName(shaperPath()));
+}
+
+// The shaper with breakpoints out of order: the general path.
+const Breakpoints kOutOfOrder({-60, -30, -45, -15, 0}, {-60, -40, -25, -12, -3});
+
+void shaperOutOfOrder(benchmark::State& state) {
+    runBlocks(state, [](const float* in, float* out, int32_t n) { shapeBlock(in, out, n, kOutOfOrder.curve()); });
+    state.SetLabel(pathName(shaperPath()));
+}
+
 void copyLoop(benchmark::State& state) {
     runBlocks(state, [](const float* in, float* out, int32_t n) {
         for (int32_t i = 0; i < n; ++i) out[i] = in[i];
@@ -97,6 +142,8 @@ BENCHMARK(shaperSse2)->Name("shaper/kernel_sse2")->Arg(64)->Arg(1024)->Arg(4096)
 BENCHMARK(shaperLiteral<Input::Random>)->Name("shaper/literal")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(shaperKernelSine)->Name("shaper/kernel_sine")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(shaperLiteral<Input::Sine>)->Name("shaper/literal_sine")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(shaperFloor)->Name("shaper/floor")->Arg(64)->Arg(1024)->Arg(4096);
+BENCHMARK(shaperOutOfOrder)->Name("shaper/kernel_unordered")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(copyLoop)->Name("shaper/copy")->Arg(64)->Arg(1024)->Arg(4096);
 BENCHMARK(copyScalarLoop)->Name("shaper/copy_scalar")->Arg(64)->Arg(1024)->Arg(4096);
 

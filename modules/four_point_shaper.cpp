@@ -6,8 +6,10 @@
 // ---- block kernel -----------------------------------------------------------
 //
 // One generic body over GCC vector types: four lanes for the SSE2 baseline,
-// eight for AVX2. Each lane's segment is picked with comparisons and selects,
-// then one interpolation runs for the whole vector. Every arithmetic step is
+// eight for AVX2. Each lane's segment is picked with comparisons and selects
+// (for breakpoints in ascending order, the common case, by counting the
+// breakpoints the lane has passed, which takes fewer of them), then one
+// interpolation runs for the whole vector. Every arithmetic step is
 // the scalar formula's own step in the same order (t = 10*s; (t - Xk) / dXk *
 // dYk + Yk; a / 10 - s), with true divisions and no fused multiply-add (the
 // AVX2 target does not enable FMA), so each lane rounds exactly as the scalar
@@ -77,7 +79,7 @@ struct SegmentTable {
 
     struct Picked {
         const SegmentTable& table;
-        const Mask<V> (&in)[4];
+        Mask<V> in[4];
 
         [[gnu::always_inline]] V field(V SegmentFields<V>::*f) const {
             V v = table.segment[0].*f;
@@ -90,7 +92,14 @@ struct SegmentTable {
         [[gnu::always_inline]] V y() const { return field(&SegmentFields<V>::y); }
     };
 
-    [[gnu::always_inline]] Picked pick(const Mask<V> (&in)[4]) const { return {*this, in}; }
+    [[gnu::always_inline]] Picked pick(const Mask<V> (&in)[4]) const { return {*this, {in[0], in[1], in[2], in[3]}}; }
+
+    // Ascending breakpoints, given which of X1..X4 a lane has passed and
+    // whether it is beyond X5: in range and past Xk is segment k's test.
+    [[gnu::always_inline]] Picked pickAscending(const Mask<V> (&passed)[5]) const {
+        const Mask<V> inRange = passed[0] & ~passed[4];
+        return {*this, {inRange, passed[1] & inRange, passed[2] & inRange, passed[3] & inRange}};
+    }
 };
 
 // Each lane's entry (taken modulo 8) of `table`: one vpermps. clang has no
@@ -110,18 +119,23 @@ struct SegmentTable {
 // per field fetches every lane's entry at once. A lane's entry is minus the
 // number of the last segment whose test holds, taken modulo 8 by the permute
 // (-1 -> 7, ..., -4 -> 4), so segments 1 to 4 sit in entries 7, 6, 5, 4 and
-// the harmless fields of a lane in no segment in entry 0.
+// the harmless fields of a lane in no segment in entry 0 (and in entry 3,
+// where the ascending pick puts a lane beyond X5).
 template <>
 struct SegmentTable<Float8> {
     SegmentFields<Float8> byEntry;
 
+    // Built from whole vectors: lane by lane through memory, the setup would
+    // cost as much as a short block.
     void fill(const ShaperCurve& c, bool degenerateLast) {
-        for (int entry = 0; entry < 8; ++entry) {
-            float f[4];
-            segmentOf(c, entry >= 4 ? 7 - entry : -1, degenerateLast, f);
-            byEntry.x[entry] = f[0], byEntry.dx[entry] = f[1];
-            byEntry.dy[entry] = f[2], byEntry.y[entry] = f[3];
-        }
+        float f[4][4];
+        for (int k = 0; k < 4; ++k) segmentOf(c, k, degenerateLast, f[k]);
+        float h[4];
+        segmentOf(c, -1, degenerateLast, h);
+        const auto entries = [&](int i) {  // field i of entries 0 to 7; entries 0 to 3 harmless
+            return Float8{h[i], h[i], h[i], h[i], f[3][i], f[2][i], f[1][i], f[0][i]};
+        };
+        byEntry = {entries(0), entries(1), entries(2), entries(3)};
     }
 
     struct Picked {
@@ -142,6 +156,13 @@ struct SegmentTable<Float8> {
         const Mask<Float8> upToFour = three < four ? three : four;
         return {*this, upToTwo < upToFour ? upToTwo : upToFour};
     }
+
+    // Ascending breakpoints: minus the number of X1..X4 a lane has passed is
+    // its entry (0 below X1, -k in segment k); one more beyond X5 gives -5,
+    // entry 3, harmless as well.
+    [[gnu::always_inline]] Picked pickAscending(const Mask<Float8> (&passed)[5]) const {
+        return {*this, (passed[0] + passed[1]) + (passed[2] + passed[3]) + passed[4]};
+    }
 };
 
 // The curve as the vector body reads it, set up once per block.
@@ -159,55 +180,76 @@ struct VectorCurve {
 };
 
 // DegenerateLast: X4 == X5, so segment 4 holds only at t == X4 and yields Y4
-// instead of 0 / 0.
-template <class V, bool DegenerateLast>
+// instead of 0 / 0. Ascending: X1 <= X2 <= ... <= X5, so at most one segment
+// holds and fewer comparisons find it; out of order, all four tests are made
+// and the last one that holds wins.
+template <class V, bool DegenerateLast, bool Ascending>
 [[gnu::always_inline]] inline void shapeVector(const float* input, float* output,
                                                const VectorCurve<V>& c) {
     V s;
     __builtin_memcpy(&s, input, sizeof s);
     const V t = 10.0f * s;  // the scalar operand is broadcast to every lane
 
-    const Mask<V> in[4] = {
-        (c.x[0] <= t) & (t < c.x[1]),
-        (c.x[1] <= t) & (t < c.x[2]),
-        (c.x[2] <= t) & (t < c.x[3]),
-        (c.x[3] <= t) & (t <= c.x[4]),
-    };
     // A lane in no segment interpolates with the harmless fields: a = t.
-    const auto k = c.table.pick(in);
+    auto k = [&] {
+        if constexpr (Ascending) {
+            const Mask<V> passed[5] = {c.x[0] <= t, c.x[1] <= t, c.x[2] <= t, c.x[3] <= t, c.x[4] < t};
+            return c.table.pickAscending(passed);
+        } else {
+            const Mask<V> in[4] = {
+                (c.x[0] <= t) & (t < c.x[1]),
+                (c.x[1] <= t) & (t < c.x[2]),
+                (c.x[2] <= t) & (t < c.x[3]),
+                (c.x[3] <= t) & (t <= c.x[4]),
+            };
+            return c.table.pick(in);
+        }
+    }();
     V a = (t - k.x()) / k.dx() * k.dy() + k.y();
-    if constexpr (DegenerateLast) a = in[3] ? c.y4 : a;
+    if constexpr (DegenerateLast) a = (c.x[3] <= t) & (t <= c.x[4]) ? c.y4 : a;  // segment 4's test
 
     const V out = a / 10.0f - s;
     __builtin_memcpy(output, &out, sizeof out);
 }
 
-template <class V, bool DegenerateLast>
+template <class V, bool DegenerateLast, bool Ascending>
 [[gnu::always_inline]] inline void shapeVectors(const float* input, float* output, int32_t count,
                                                 const VectorCurve<V>& c) {
     constexpr int lanes = kLanes<V>;
     int32_t i = 0;
-    for (; i + lanes <= count; i += lanes) shapeVector<V, DegenerateLast>(input + i, output + i, c);
+    for (; i + lanes <= count; i += lanes)
+        shapeVector<V, DegenerateLast, Ascending>(input + i, output + i, c);
 
     // The last partial vector goes through the same body via a padded copy.
     const int32_t rest = count - i;
     if (rest > 0) {
         float in[lanes] = {}, out[lanes];
         for (int32_t j = 0; j < rest; ++j) in[j] = input[i + j];
-        shapeVector<V, DegenerateLast>(in, out, c);
+        shapeVector<V, DegenerateLast, Ascending>(in, out, c);
         for (int32_t j = 0; j < rest; ++j) output[i + j] = out[j];
     }
+}
+
+template <class V, bool DegenerateLast>
+[[gnu::always_inline]] inline void shapeInOrderOrNot(const float* input, float* output, int32_t count,
+                                                     const VectorCurve<V>& c, bool ascending) {
+    if (ascending)
+        shapeVectors<V, DegenerateLast, true>(input, output, count, c);
+    else
+        shapeVectors<V, DegenerateLast, false>(input, output, count, c);
 }
 
 template <class V>
 [[gnu::always_inline]] inline void shapeWith(const float* input, float* output, int32_t count,
                                              const ShaperCurve& curve) {
-    const bool degenerateLast = curve.x[3] == curve.x[4];
+    const float* x = curve.x;
+    const bool ascending = x[0] <= x[1] && x[1] <= x[2] && x[2] <= x[3] && x[3] <= x[4];  // false with a NaN
+    const bool degenerateLast = x[3] == x[4];
     const VectorCurve<V> c(curve, degenerateLast);
     if (degenerateLast)
-        shapeVectors<V, true>(input, output, count, c);
+        shapeInOrderOrNot<V, true>(input, output, count, c, ascending);
     else
-        shapeVectors<V, false>(input, output, count, c);
+        shapeInOrderOrNot<V, false>(input, output, count, c, ascending);
 }
 
 void shapeSse2(const float* input, float* output, int32_t count, const ShaperCurve& curve) {

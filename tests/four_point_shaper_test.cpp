@@ -114,7 +114,8 @@ public:
                                 : uniform(-80.0f, 80.0f);
             y[k] = uniform(-80.0f, 80.0f);
         }
-        if (style == 2) std::sort(x, x + 5);
+        // Ascending curves take a path of their own: sorted, also with equal neighbours.
+        if (style == 2 || (style == 0 && m_rng() % 2 == 0)) std::sort(x, x + 5);
         return Breakpoints(x, y);
     }
 
