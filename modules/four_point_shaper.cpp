@@ -125,17 +125,20 @@ template <>
 struct SegmentTable<Float8> {
     SegmentFields<Float8> byEntry;
 
-    // Built from whole vectors: lane by lane through memory, the setup would
-    // cost as much as a short block.
+    // Each field is gathered in a plain array and copied in whole: lane by lane
+    // into the vector, the setup would cost as much as a short block. Nothing
+    // here passes a 256-bit value, since this runs outside the AVX2 function.
     void fill(const ShaperCurve& c, bool degenerateLast) {
-        float f[4][4];
-        for (int k = 0; k < 4; ++k) segmentOf(c, k, degenerateLast, f[k]);
-        float h[4];
-        segmentOf(c, -1, degenerateLast, h);
-        const auto entries = [&](int i) {  // field i of entries 0 to 7; entries 0 to 3 harmless
-            return Float8{h[i], h[i], h[i], h[i], f[3][i], f[2][i], f[1][i], f[0][i]};
-        };
-        byEntry = {entries(0), entries(1), entries(2), entries(3)};
+        float byField[4][8];
+        for (int entry = 0; entry < 8; ++entry) {
+            float f[4];
+            segmentOf(c, entry >= 4 ? 7 - entry : -1, degenerateLast, f);  // entries 0 to 3 harmless
+            for (int i = 0; i < 4; ++i) byField[i][entry] = f[i];
+        }
+        __builtin_memcpy(&byEntry.x, byField[0], sizeof byEntry.x);
+        __builtin_memcpy(&byEntry.dx, byField[1], sizeof byEntry.dx);
+        __builtin_memcpy(&byEntry.dy, byField[2], sizeof byEntry.dy);
+        __builtin_memcpy(&byEntry.y, byField[3], sizeof byEntry.y);
     }
 
     struct Picked {
@@ -206,7 +209,7 @@ template <class V, bool DegenerateLast, bool Ascending>
         }
     }();
     V a = (t - k.x()) / k.dx() * k.dy() + k.y();
-    if constexpr (DegenerateLast) a = (c.x[3] <= t) & (t <= c.x[4]) ? c.y4 : a;  // segment 4's test
+    if constexpr (DegenerateLast) a = ((c.x[3] <= t) & (t <= c.x[4])) ? c.y4 : a;  // segment 4's test
 
     const V out = a / 10.0f - s;
     __builtin_memcpy(output, &out, sizeof out);
