@@ -38,7 +38,8 @@ const char* const kValidateUsage =
     "  --json            one JSON object per check, then one with the totals\n"
     "  --quick           a smaller battery: fewer rates, block sizes and rounds\n"
     "  --timeout-ms N    a check that runs longer is killed and failed (default 10000)\n"
-    "  --isolate module|test   a child process per module (default) or per check\n"
+    "  --isolate module|test|none   a child process per module (default), per check, or none: every\n"
+    "                    check in this process, for a debugger (a crash then ends the run)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 namespace {
@@ -49,7 +50,8 @@ struct Options {
     int repeat = 1;
     std::vector<std::regex> include, exclude;
     std::vector<std::string> modules;
-    bool onlyFailed = false, json = false, quick = false, list = false, help = false, perTest = false;
+    bool onlyFailed = false, json = false, quick = false, list = false, help = false;
+    enum class Isolation { Module, Test, None } isolation = Isolation::Module;
     int timeoutMs = kDefaultTimeoutMs;
 };
 
@@ -104,8 +106,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         else if (arg == "--help" || arg == "-h") options.help = true;
         else if (arg == "--isolate") {
             const std::string& mode = value();
-            if (mode != "module" && mode != "test") throw HostError("--isolate takes module or test, not \"" + mode + "\"");
-            options.perTest = mode == "test";
+            if (mode == "module") options.isolation = Options::Isolation::Module;
+            else if (mode == "test") options.isolation = Options::Isolation::Test;
+            else if (mode == "none") options.isolation = Options::Isolation::None;
+            else throw HostError("--isolate takes module, test or none, not \"" + mode + "\"");
         } else if (!arg.empty() && arg[0] == '-') throw HostError("unknown option " + arg);
         else if (options.library.empty()) options.library = arg;
         else throw HostError("one pack at a time; \"" + arg + "\" is a second one");
@@ -182,7 +186,7 @@ private:
 // one died, until every item has a report.
 void runIsolated(const Options& options, uint32_t seed, const ProbedModule& module, std::vector<Item> items,
                  Printer& printer) {
-    const size_t perChild = options.perTest ? 1 : items.size();
+    const size_t perChild = options.isolation == Options::Isolation::Test ? 1 : items.size();
     while (!items.empty()) {
         const size_t count = std::min(perChild, items.size());
         std::vector<std::string> args = {toolExecutable(), kChildFlag, "validate", options.library,
@@ -232,6 +236,17 @@ void runIsolated(const Options& options, uint32_t seed, const ProbedModule& modu
             return;
         }
     }
+}
+
+// Runs one check on one module in this process.
+Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item) {
+    const Check* check = findCheck(item.check);
+    if (check == nullptr) throw HostError("no check \"" + item.check + "\"");
+    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick};
+    const auto begun = std::chrono::steady_clock::now();
+    const CheckResult result = runCheck(*check, context);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    return {module.id, item, result.outcome, spent, oneLine(result.message)};
 }
 
 void listChecks(std::ostream& out) {
@@ -298,7 +313,13 @@ int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::o
     const uint32_t seed = options.seed.value_or(std::random_device{}());
     Printer printer(options, out);
     printer.start(options.library, seed, modules.size(), checks);
-    for (const ProbedModule* module : modules) runIsolated(options, seed, *module, items, printer);
+    if (options.isolation == Options::Isolation::None) {
+        const Library library(options.library);
+        for (const ProbedModule* module : modules)
+            for (const Item& item : items) printer.add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
+    } else {
+        for (const ProbedModule* module : modules) runIsolated(options, seed, *module, items, printer);
+    }
     return printer.finish(seed, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
@@ -310,23 +331,17 @@ int validateChild(const std::vector<std::string>& args, std::ostream& out, std::
     }
     try {
         const Library library(args[0]);
-        const ModuleInfo& module = library.module(args[1]);
+        const ModuleInfo* module = library.findByIndex(static_cast<uint32_t>(std::stoul(args[1])));
+        if (module == nullptr) throw HostError("no module with index " + args[1]);
         const auto seed = static_cast<uint32_t>(std::stoul(args[2]));
         for (size_t i = 4; i < args.size(); ++i) {
             const size_t hash = args[i].rfind('#');
-            const std::string name = args[i].substr(0, hash);
-            const int repetition = std::stoi(args[i].substr(hash + 1));
-            const Check* check = findCheck(name);
-            if (check == nullptr) throw HostError("no check \"" + name + "\"");
-            out << kBeginMark << name << '\t' << repetition << '\n';
+            const Item item{args[i].substr(0, hash), std::stoi(args[i].substr(hash + 1))};
+            out << kBeginMark << item.check << '\t' << item.repetition << '\n';
             out.flush();
-            CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, name, repetition)),
-                                 args[3] == "quick"};
-            const auto begun = std::chrono::steady_clock::now();
-            const CheckResult result = runCheck(*check, context);
-            const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-            out << kEndMark << name << '\t' << repetition << '\t' << outcomeName(result.outcome) << '\t'
-                << seconds(spent) << '\t' << oneLine(result.message) << '\n';
+            const Report report = runItem(library, *module, seed, args[3] == "quick", item);
+            out << kEndMark << item.check << '\t' << item.repetition << '\t' << outcomeName(report.outcome) << '\t'
+                << seconds(report.seconds) << '\t' << report.message << '\n';
             out.flush();
         }
         return kExitOk;
