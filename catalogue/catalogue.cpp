@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "modules/countdown.h"
 #include "modules/float_scaler.h"
 #include "modules/floats_text.h"
 #include "modules/four_point_shaper.h"
@@ -11,6 +12,8 @@
 #include "modules/labels/bool_label.h"
 #include "modules/labels/float_label.h"
 #include "modules/labels/float_label2.h"
+#include "modules/magnet.h"
+#include "modules/peak_hold.h"
 #include "modules/pulse_generator.h"
 #include "modules/string_concat.h"
 #include "modules/text_pass.h"
@@ -45,7 +48,7 @@ struct CatalogueRow {
     const char* name;
     const char* id;
     const char* about;
-    Factory makeDsp;  // null until the module is built
+    Factory makeDsp;
     Factory makeGui;
 };
 
@@ -54,14 +57,10 @@ constexpr CatalogueRow row(const char* name, const char* id, const char* about) 
     return {name, id, about, &create<Dsp>, &create<Gui>};
 }
 
-constexpr CatalogueRow pending(const char* name, const char* id, const char* about) {
-    return {name, id, about, nullptr, nullptr};
-}
-
 constexpr CatalogueRow kCatalogue[] = {
     /*  0 */ row<DSP_tq_4Shaping, GUI_tq_4Shaping>("tq_4Shaping", "tq_4Shaping", kMakerFull),
     /*  1 */ row<DSP_tq_StrConcat, GUI_tq_StrConcat>("tq_StrConcat", "tq_StrConcat", kMakerFull),
-    /*  2 */ pending("tq_PeakHold", "tqPeakHold", "tq_PeakHold"),
+    /*  2 */ row<DSP_tq_PeakHold, GUI_tq_PeakHold>("tq_PeakHold", "tqPeakHold", "tq_PeakHold"),
     /*  3 */ row<DSP_tq_FloatLabel, GUI_tq_FloatLabel>("tq_FloatLabel", "tq_FloatLabel", kMakerFull),
     /*  4 */ row<DSP_tq_DSPTeP2Fl, GUI_tq_DSPTeP2Fl>("tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT),
     /*  5 */ row<DSP_tq_BoolLabel, GUI_tq_BoolLabel>("tq_BoolLabel", "tq_BoolLabel", kMakerFull),
@@ -71,11 +70,11 @@ constexpr CatalogueRow kCatalogue[] = {
                      "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" TQ_MAKER_SHORT),
     /*  9 */ row<DSP_tq_Choke3, GUI_tq_Choke3>("tq_Choke3", "tq_Choke3", kMakerFull),
     /* 10 */ row<DSP_tq_TextPass2, GUI_tq_TextPass2>("tq_TextPass2", "tq_TextPass2", kMakerFull),
-    /* 11 */ pending("tq_GStop", "tq_GStop", kMakerFull),
-    /* 12 */ pending("tq_Magnet", "tq_Magnet", kMakerFull),
+    /* 11 */ row<DSP_tq_GStop, GUI_tq_GStop>("tq_GStop", "tq_GStop", kMakerFull),
+    /* 12 */ row<DSP_tq_Magnet, GUI_tq_Magnet>("tq_Magnet", "tq_Magnet", kMakerFull),
     /* 13 */ row<DSP_tq_GuiWetDry2, GUI_tq_GuiWetDry2>("tq_GuiWetDry2", "tq_GuiWetDry2", kMakerFull),
     /* 14 */ row<DSP_tq_DSPFloatScaler, GUI_tq_DSPFloatScaler>("tq_DSPFloatScaler", "tq_DSPFloatScaler", kMakerFull),
-    /* 15 */ pending("tq_Lock", "tq_Lock", kMakerFull),
+    /* 15 */ row<DSP_tq_Lock, GUI_tq_Lock>("tq_Lock", "tq_Lock", kMakerFull),
 };
 
 constexpr uint32_t kModuleCount = sizeof(kCatalogue) / sizeof(kCatalogue[0]);

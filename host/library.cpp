@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/module_clock.h"
 #include "host/platform.h"
 
 namespace tqhost {
@@ -34,6 +35,7 @@ Library::Library(const std::string& path) : m_path(path) {
         throw HostError(path + " does not export " + missing + "; it is not a module pack");
     }
     m_heapCounting = platform::installHeapHooks(m_handle);
+    m_clockControllable = platform::installClockHook(m_handle);
 
     for (uint32_t index = 0; index < kMaxCatalogue; ++index) {
         ModuleProperties props;

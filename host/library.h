@@ -37,6 +37,8 @@ public:
 
     // Whether heap calls made by this library's code can be counted.
     bool heapCountingAvailable() const { return m_heapCounting; }
+    // Whether the library's clock readings follow module_clock (host/module_clock.h).
+    bool clockControllable() const { return m_clockControllable; }
 
 private:
     std::string m_path;
@@ -45,6 +47,7 @@ private:
     MakeModuleFn m_makeModule = nullptr;
     std::vector<ModuleInfo> m_modules;
     bool m_heapCounting = false;
+    bool m_clockControllable = false;
 };
 
 }  // namespace tqhost

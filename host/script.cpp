@@ -4,11 +4,13 @@
 #include <cmath>
 #include <filesystem>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <ostream>
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
+#include "host/module_clock.h"
 #include "host/pin_value.h"
 #include "host/signals.h"
 
@@ -385,9 +387,32 @@ private:
     }
     void tick(const Args& args) {
         auto count = args.empty() ? std::optional<long long>(1) : parseInteger(args[0].text);
-        if (!count || *count < 0 || *count > 100000000) throw HostError("tick [N]");
-        gui().tick(static_cast<int>(*count));
+        if (!count || *count < 0 || *count > 100000000 || args.size() == 2 || (args.size() == 3 && args[1].text != "every"))
+            throw HostError("tick [N [every MS]]");
+        if (args.size() < 3) {
+            gui().tick(static_cast<int>(*count));
+            return;
+        }
+        const int32_t spacing = milliseconds(args[2]);
+        for (long long sent = 0; sent < *count && gui().ticksEnabled() && !gui().isClosed(); ++sent) {
+            module_clock::advance(spacing);
+            gui().tick(1);
+        }
     }
+    // The millisecond clock the modules read: it starts at 0 and moves only by these.
+    static int32_t milliseconds(const Token& token) {
+        auto value = parseInteger(token.text);
+        if (!value || *value < 0 || *value > std::numeric_limits<int32_t>::max())
+            throw HostError("\"" + token.text + "\" is not a number of milliseconds (0 to 2147483647)");
+        return static_cast<int32_t>(*value);
+    }
+    void time(const Args& args) {
+        if (args.empty())
+            m_out << "time " << module_clock::reading() << '\n';
+        else
+            module_clock::set(milliseconds(args[0]));
+    }
+    void wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }
     void dispatch(const Args& args) {
         const Half half = onDsp() ? Half::Dsp : Half::Gui;
         std::optional<long long> opcode = parseInteger(args[0].text);
@@ -588,6 +613,7 @@ private:
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;
     EchoMode m_echo = EchoMode::None;
+    module_clock::Control m_clock{0};
 };
 
 const Runner::Command Runner::kCommands[] = {
@@ -605,7 +631,9 @@ const Runner::Command Runner::kCommands[] = {
     {"process", 1, 1, "process FRAMES", &Runner::process},
     {"echo", 1, 1, "echo none|immediate|deferred", &Runner::echo},
     {"initialise", 0, 1, "initialise [N]", &Runner::initialise},
-    {"tick", 0, 1, "tick [N]", &Runner::tick},
+    {"tick", 0, 3, "tick [N [every MS]]", &Runner::tick},
+    {"time", 0, 1, "time [MS]", &Runner::time},
+    {"wait", 1, 1, "wait MS", &Runner::wait},
     {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch},
     {"print", 1, 1, "print PIN", &Runner::print},
     {"clock", 0, 1, "clock [N]", &Runner::clock},

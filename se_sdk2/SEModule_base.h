@@ -114,3 +114,15 @@ private:
     ProcessFunctionRecord m_processFunction;
     int32_t m_boundPins;  // pins bound by open(): the only ones getPin hands out
 };
+
+// The DSP half of a module whose work is all on the GUI side: it declares the
+// pin table (the module's pinProperties) and sleeps from its first process call.
+class IdleDspHalf : public SEModule_base {
+public:
+    using SEModule_base::SEModule_base;
+
+    void open() noexcept override {
+        setProcessFunction(processFunction<&SEModule_base::processIdle>());
+        SEModule_base::open();
+    }
+};

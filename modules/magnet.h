@@ -1,0 +1,34 @@
+// tq_Magnet: a magnetic catch between a control's handle image and its value.
+// A handle within "Magnet Strength" of "Magnet Position" snaps the value to
+// the magnet and lights the indicator; outside that zone the handle's travel
+// is stretched so the value still covers 0 to 1. A value set from outside
+// moves the handle to the matching position. All work is on the GUI side.
+#pragma once
+
+#include <cstdint>
+
+#include "se_sdk2/SEGUI_base.h"
+#include "se_sdk2/SEModule_base.h"
+
+class DSP_tq_Magnet final : public IdleDspHalf {
+public:
+    using IdleDspHalf::IdleDspHalf;
+
+    bool pinProperties(int32_t index, SEPinProperties* props) noexcept override;
+};
+
+class GUI_tq_Magnet final : public GuiHalf<false> {
+public:
+    using GuiHalf::GuiHalf;
+
+    void initialise(bool flag) override;  // the magnet's defaults
+    void onGuiPinValueChange(SeGuiPin* pin) override;
+
+private:
+    struct Zone;
+    Zone readZone();
+    void handleMoved();
+    void valueSet();
+
+    int32_t m_selfUpdate = 0;  // 1 while we write our own pins; reports meanwhile are ignored
+};

@@ -1,0 +1,306 @@
+// tq_Lock and tq_GStop through our host with a controlled millisecond clock:
+// the start, the seconds left on every tick, the end strictly after the end
+// time, the restarts, and 32-bit time that wraps around. Both modules, under a
+// host that never reports their own writes and one that reports them at once.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/gui_clock_fixture.h"
+
+namespace {
+
+using namespace gui_clock;
+
+enum Pin : int { kAnimationPosition = 0, kBool = 1, kStop = 2, kCount = 3 };
+
+constexpr int32_t kStart = 1000;  // clock reading at the start
+
+// A countdown of one of the two modules, its pins given values as a host's
+// would have, started at kStart with "Stop (s)" = stop.
+class Countdown : public ::testing::TestWithParam<std::tuple<const char*, EchoMode>> {
+protected:
+    Countdown() : host(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
+
+    void start(int32_t stop, int32_t at = kStart) {
+        gui.setValue(kAnimationPosition, 0.7, false);
+        gui.setValue(kBool, 1, false);
+        gui.setValue(kCount, 99, false);
+        gui.setValue(kStop, stop, false);
+        module_clock::set(at);
+        gui.initialise(0);
+        gui.log().clear();
+    }
+    bool tickAt(int32_t milliseconds) { return host.tickAt(milliseconds); }
+    bool counting() const {
+        return gui.ticksEnabled() && gui.value(kAnimationPosition) == 0.0 && gui.value(kBool) == 0;
+    }
+    bool expired() const {
+        return !gui.ticksEnabled() && gui.value(kAnimationPosition) == 1.0 && gui.value(kBool) == 1;
+    }
+
+    ClockedGui host;
+    tqhost::GuiInstance& gui = host.gui;
+};
+
+TEST_P(Countdown, StartWritesPositionZeroAndFalseThenSwitchesTicksOn) {
+    gui.setValue(kAnimationPosition, 0.7, false);
+    gui.setValue(kBool, 1, false);
+    gui.setValue(kCount, 99, false);
+    gui.setValue(kStop, 5, false);
+    gui.initialise(1);
+    EXPECT_TRUE(counting());
+    EXPECT_EQ(gui.value(kCount), 99) << "Count waits for the first tick";
+    const std::vector<Request> expected = {
+        {GH_GET_PIN_VALUE, kStop}, {GH_SET_PIN_VALUE, kAnimationPosition}, {GH_SET_PIN_VALUE, kBool},
+        {GH_SET_TICKS, 1}};
+    EXPECT_EQ(host.topRequests(), expected);
+}
+
+// "Stop (s)" 5, ticks every 100 ms: 5 only in the very millisecond of the
+// start, then 4, 3, 2, 1, 0; the end time itself still counts, and the
+// ending tick writes 0 too.
+TEST_P(Countdown, CountsWholeSecondsLeftAndEndsAtTheFirstTickAfterTheEndTime) {
+    start(5);
+    ASSERT_TRUE(tickAt(kStart));
+    EXPECT_EQ(gui.value(kCount), 5);
+    for (int32_t now = kStart + 100; now <= kStart + 5000; now += 100) {
+        ASSERT_TRUE(tickAt(now));
+        ASSERT_EQ(gui.value(kCount), (kStart + 5000 - now) / 1000) << "at " << now;
+        ASSERT_TRUE(counting()) << "at " << now;
+    }
+    ASSERT_TRUE(tickAt(kStart + 5100));
+    EXPECT_EQ(gui.value(kCount), 0);
+    EXPECT_TRUE(expired());
+    EXPECT_EQ(gui.lastTickResult(), 1);
+    EXPECT_EQ(gui.tick(5), 0) << "no ticks once expired";
+    EXPECT_EQ(gui.value(kCount), 0) << "Count keeps the last tick's value";
+}
+
+TEST_P(Countdown, ALateTickWritesTheSecondsPastAsANegativeCountAndEnds) {
+    struct Case {
+        int32_t late;  // ms after the end time
+        int32_t count;
+    };
+    for (const Case c : {Case{1, 0}, Case{999, 0}, Case{1000, -1}, Case{1999, -1}, Case{2000, -2}}) {
+        start(5);
+        ASSERT_TRUE(tickAt(kStart + 5000));
+        ASSERT_TRUE(counting());
+        ASSERT_TRUE(tickAt(kStart + 5000 + c.late));
+        EXPECT_EQ(gui.value(kCount), c.count) << c.late << " ms late";
+        EXPECT_TRUE(expired()) << c.late << " ms late";
+    }
+}
+
+TEST_P(Countdown, ZeroAndNegativeStopsEndAtTheFirstTickPastTheEndTime) {
+    struct Case {
+        int32_t stop;
+        int32_t tickAfterStart;
+        int32_t count;
+        bool ends;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false},  // the clock has not moved past the start
+        {0, 1, 0, true},
+        {-3, 0, -3, true},
+        {-3, 999, -3, true},
+        {-3, 1000, -4, true},
+    };
+    for (const Case& c : cases) {
+        start(c.stop);
+        ASSERT_TRUE(tickAt(kStart + c.tickAfterStart));
+        EXPECT_EQ(gui.value(kCount), c.count) << "stop " << c.stop << ", tick " << c.tickAfterStart;
+        EXPECT_EQ(expired(), c.ends) << "stop " << c.stop << ", tick " << c.tickAfterStart;
+    }
+}
+
+// now + stop × 1000 and end − now wrap around in 32 bits, and the signed
+// comparison then finds the end time already behind the clock.
+TEST_P(Countdown, TimePastTheEndOfThe32BitRangeWrapsAroundAndEndsAtTheFirstTick) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* what;
+        int32_t stop;
+        int32_t startAt;
+        int32_t tickAt;
+        int32_t count;
+    };
+    const Case cases[] = {
+        // 3,000,000,000 ms is -1,294,967,296 in 32 bits
+        {"stop 3,000,000 s", 3000000, kStart, kStart, -1294967},
+        // the end time 2147486647 wraps to -2147480649; 4900 ms are left
+        {"start 2 s before the clock wraps", 5, kMax - 2000, kMax - 1900, 4},
+        {"stop -3,000,000 s", -3000000, kStart, kStart, 1294967},
+    };
+    for (const Case& c : cases) {
+        start(c.stop, c.startAt);
+        ASSERT_TRUE(tickAt(c.tickAt));
+        EXPECT_EQ(gui.value(kCount), c.count) << c.what;
+        EXPECT_EQ(expired(), c.count < 0 || c.stop == 5) << c.what;
+    }
+}
+
+TEST_P(Countdown, AStopChangeRestartsFromThatMomentWithTheNewLength) {
+    start(5);
+    ASSERT_TRUE(tickAt(3000));
+    EXPECT_EQ(gui.value(kCount), 3);
+    module_clock::set(3500);
+    gui.log().clear();
+    gui.setValue(kStop, 2);
+    EXPECT_TRUE(counting());
+    EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "written again although already 0.0";
+    EXPECT_EQ(host.writes(kBool), std::vector<double>{0});
+    ASSERT_TRUE(tickAt(5500));
+    EXPECT_TRUE(counting());
+    ASSERT_TRUE(tickAt(5501));
+    EXPECT_TRUE(expired());
+
+    // After the end the same value re-arms it; Count waits for the first tick.
+    module_clock::set(8000);
+    gui.setValue(kStop, 2);
+    EXPECT_TRUE(counting());
+    EXPECT_EQ(gui.value(kCount), 0);
+    ASSERT_TRUE(tickAt(8000));
+    EXPECT_EQ(gui.value(kCount), 2);
+}
+
+TEST_P(Countdown, AnOutsideWriteOfAnimationPositionRestartsEvenWithTheValueItHolds) {
+    start(5);
+    module_clock::set(2000);
+    gui.setValue(kAnimationPosition, 0.0);  // what the module wrote
+    ASSERT_TRUE(tickAt(7000));
+    EXPECT_TRUE(counting()) << "the end moved to 7000";
+    ASSERT_TRUE(tickAt(7001));
+    EXPECT_TRUE(expired());
+
+    module_clock::set(9000);
+    gui.setValue(kAnimationPosition, 1.0);  // what the module wrote at the end
+    EXPECT_TRUE(counting());
+    ASSERT_TRUE(tickAt(14001));
+    EXPECT_TRUE(expired());
+}
+
+// Under a host that reports at once, the reports of the 0.0 and false of a
+// start and of the 1.0 and true of the end arrive while the guard is up.
+TEST_P(Countdown, ItsOwnWritesNeverRestartIt) {
+    start(1);
+    module_clock::set(1500);
+    gui.setValue(kStop, 1);
+    ASSERT_TRUE(tickAt(2500));
+    ASSERT_TRUE(counting()) << "the restart at 1500 was not repeated later";
+    ASSERT_TRUE(tickAt(2501));
+    EXPECT_TRUE(expired());
+    size_t nested = 0;
+    for (const tqhost::LogEntry& entry : gui.log().entries()) nested += entry.depth > 1;
+    EXPECT_EQ(nested, 0u) << "reports of its own writes ask nothing of the host";
+}
+
+TEST_P(Countdown, OutsideWritesOfBoolAndCountChangeNothing) {
+    start(2);
+    ASSERT_TRUE(tickAt(2000));
+    gui.log().clear();
+    gui.setValue(kBool, 1);
+    gui.setValue(kCount, 42);
+    EXPECT_TRUE(gui.log().select(tqhost::LogEntry::Kind::Request).empty());
+    ASSERT_TRUE(tickAt(3000));
+    EXPECT_EQ(gui.value(kCount), 0);
+    ASSERT_TRUE(tickAt(3001));
+    EXPECT_EQ(gui.value(kAnimationPosition), 1.0) << "the end did not move";
+}
+
+TEST_P(Countdown, ClosingWhileCountingSwitchesTicksOffAndWritesNothing) {
+    start(5);
+    ASSERT_TRUE(tickAt(2000));
+    gui.log().clear();
+    gui.close();
+    EXPECT_FALSE(gui.ticksEnabled());
+    const std::vector<Request> expected = {{GH_SET_TICKS, 0}};
+    EXPECT_EQ(host.topRequests(), expected);
+}
+
+// The guard starts down: a change reported before initialise is an outside one.
+TEST_P(Countdown, AChangeReportedBeforeInitialiseRestartsIt) {
+    gui.setValue(kStop, 3, false);
+    gui.setValue(kAnimationPosition, 0.5, false);
+    gui.setValue(kBool, 1, false);
+    module_clock::set(kStart);
+    gui.notifyChanged(kAnimationPosition);
+    EXPECT_TRUE(counting());
+    ASSERT_TRUE(tickAt(kStart + 3001));
+    EXPECT_TRUE(expired());
+}
+
+std::string caseName(const ::testing::TestParamInfo<Countdown::ParamType>& info) {
+    return std::string(std::get<0>(info.param)) + "_" + tqhost::echoName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Countdown,
+                         ::testing::Combine(::testing::Values("tq_Lock", "tq_GStop"),
+                                            ::testing::Values(EchoMode::None, EchoMode::Immediate)),
+                         caseName);
+
+// A host that reports a write only after the module's call has returned finds
+// the guard down: the ending tick's 1.0 comes back as an outside move, and
+// the countdown starts again at once (and so never stays expired).
+TEST(CountdownUnderDeferredReports, ItsOwnEndingWriteRestartsIt) {
+    for (const char* id : {"tq_Lock", "tq_GStop"}) {
+        ClockedGui host(id, EchoMode::Deferred);
+        tqhost::GuiInstance& gui = host.gui;
+        gui.setValue(kAnimationPosition, 0.0, false);
+        gui.setValue(kBool, 0, false);
+        gui.setValue(kCount, 0, false);
+        gui.setValue(kStop, 2, false);
+        module_clock::set(kStart);
+        gui.initialise(0);
+        ASSERT_TRUE(host.tickAt(kStart + 2000));
+        gui.log().clear();
+        ASSERT_TRUE(host.tickAt(kStart + 2001));
+        // The restart's own 0.0 comes back too and restarts once more in the
+        // same millisecond; that write changes nothing, so it is not reported.
+        EXPECT_EQ(host.writes(kAnimationPosition), (std::vector<double>{1.0, 0.0, 0.0})) << id;
+        EXPECT_EQ(host.writes(kBool), (std::vector<double>{1, 0, 0})) << id;
+        EXPECT_TRUE(gui.ticksEnabled()) << id << ": counting again from 3001";
+        ASSERT_TRUE(host.tickAt(kStart + 4001));
+        EXPECT_EQ(gui.value(kBool), 0) << id;
+        ASSERT_TRUE(host.tickAt(kStart + 4002));
+        EXPECT_EQ(gui.value(kAnimationPosition), 0.0) << id << ": and again";
+        EXPECT_TRUE(gui.ticksEnabled()) << id;
+    }
+}
+
+// The two modules in one host: each its own end time, guard and ticks.
+TEST(CountdownSideBySide, LockAndStopTimerRunIndependently) {
+    ClockedGui lock("tq_Lock", EchoMode::Immediate), stopTimer("tq_GStop", EchoMode::Immediate);
+    for (ClockedGui* host : {&lock, &stopTimer}) {
+        host->gui.setValue(kAnimationPosition, 0.0, false);
+        host->gui.setValue(kBool, 0, false);
+        host->gui.setValue(kCount, 0, false);
+    }
+    lock.gui.setValue(kStop, 2, false);
+    stopTimer.gui.setValue(kStop, 4, false);
+    module_clock::set(1000);
+    lock.gui.initialise(0);
+    module_clock::set(1500);
+    stopTimer.gui.initialise(0);
+
+    ASSERT_TRUE(lock.tickAt(3001));
+    ASSERT_TRUE(stopTimer.tickAt(3001));
+    EXPECT_EQ(lock.gui.value(kBool), 1);
+    EXPECT_FALSE(lock.gui.ticksEnabled());
+    EXPECT_EQ(stopTimer.gui.value(kCount), 2);
+    EXPECT_TRUE(stopTimer.gui.ticksEnabled());
+
+    module_clock::set(4000);
+    lock.gui.setValue(kStop, 1);  // restarts the lock only
+    ASSERT_TRUE(stopTimer.tickAt(5501));
+    EXPECT_EQ(stopTimer.gui.value(kBool), 1);
+    EXPECT_TRUE(lock.gui.ticksEnabled());
+    ASSERT_TRUE(lock.tickAt(5001));
+    EXPECT_EQ(lock.gui.value(kBool), 1);
+}
+
+}  // namespace

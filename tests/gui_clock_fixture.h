@@ -1,0 +1,59 @@
+// One GUI half driven through our host, loaded from the built pack, with the
+// millisecond clock the pack reads in the test's hands (it starts at 0 and
+// moves only when the test moves it).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/gui_instance.h"
+#include "host/module_clock.h"
+#include "tests/pack.h"
+
+namespace gui_clock {
+
+using tqhost::EchoMode;
+namespace module_clock = tqhost::module_clock;
+
+// {opcode, pin index} of one request.
+using Request = std::pair<int32_t, int32_t>;
+
+class ClockedGui {
+public:
+    ClockedGui(const char* id, EchoMode echo) : gui(pack(), moduleIndex(id)) { gui.setEcho(echo); }
+    ~ClockedGui() { EXPECT_TRUE(gui.errors().empty()) << gui.errors().front(); }
+
+    // The clock reads `milliseconds`, then one tick; whether the tick was sent.
+    bool tickAt(int32_t milliseconds) {
+        module_clock::set(milliseconds);
+        return gui.tick(1) == 1;
+    }
+
+    // The requests the module made directly inside the host's calls since the
+    // log was cleared (not those made inside a report of its own writes).
+    std::vector<Request> topRequests() const {
+        std::vector<Request> requests;
+        for (const tqhost::LogEntry& entry : gui.log().entries())
+            if (entry.kind == tqhost::LogEntry::Kind::Request && entry.depth == 1)
+                requests.emplace_back(entry.opcode, entry.index);
+        return requests;
+    }
+
+    // The values written to `pin` since the log was cleared, in order.
+    std::vector<double> writes(int pin) const {
+        const bool real = gui.pin(pin).datatype == DT_REAL;
+        std::vector<double> values;
+        for (const tqhost::LogEntry& request : gui.log().requests(GH_SET_PIN_VALUE))
+            if (request.index == pin) values.push_back(real ? request.floatValue : request.value);
+        return values;
+    }
+
+    module_clock::Control clock{0};  // declared first: it outlives the instance
+    tqhost::GuiInstance gui;
+};
+
+}  // namespace gui_clock
