@@ -81,6 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "set TEXT \"a b\"\nexpect UPPER \"A B\"\nset \"TICKS LEFT\" 2\nexpect-ticking yes\ntick 5\n"
                    "expect-ticking no\nexpect 2 0\n",
                    kExitOk, "6 expectations, 0 failed", ""},
+        // The clock starts at 0; tick … every moves it before each tick sent.
+        ScriptCase{"clock_time_wait_and_spaced_ticks",
+                   "time\ntime 1000\nwait 250\ntime\ngui fx_Panel\ninitialise\nset \"TICKS LEFT\" 2\n"
+                   "tick 5 every 100\ntime\ntime 2147483647\nwait 2\ntime\n",
+                   kExitOk, "time 0\ntime 1250\ntime 1450\ntime -2147483647\n", ""},
+        ScriptCase{"negative_wait", "wait -5\n", kExitUsage, "",
+                   "t.run:1: \"-5\" is not a number of milliseconds (0 to 2147483647)"},
+        ScriptCase{"tick_every_needs_a_spacing", "gui fx_Panel\ntick 3 every\n", kExitUsage, "",
+                   "t.run:2: tick [N [every MS]]"},
         ScriptCase{"failed_expect_goes_on", "dsp 0\nopen\nprocess 1\nexpect LENGTH 4\nexpect LENGTH 3\n",
                    kExitExpectationFailed, "2 expectations, 1 failed", "t.run:4: \"LENGTH\": expected 4, got 3"},
         ScriptCase{"failed_audio_expect", "dsp 0\nblocksize 4\nopen\nset \"AUDIO IN\"[2] 1\nset IN 1\nprocess 4\n"

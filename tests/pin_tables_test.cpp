@@ -55,6 +55,12 @@ std::vector<ExpectedPin> labelTable(const std::vector<std::string>& lists, const
     return pins;
 }
 
+// The countdown lock and the stop timer share one table.
+std::vector<ExpectedPin> countdownTable() {
+    return {{"Animation Position", DR_IN, DT_REAL, kGui}, {"Bool", DR_OUT, DT_BOOLEAN, kGui},
+            {"Stop (s)", DR_IN, DT_INTEGER, kGui}, {"Count", DR_IN, DT_INTEGER, kGui}};
+}
+
 const std::vector<ModuleTable> kTables = {
     {"tq_DSPFloatScaler",
      {{"INPUT", DR_IN, DT_REAL, 0, "0"}, {"MULTIPLY", DR_IN, DT_REAL, 0, "1"}, {"ADD", DR_IN, DT_REAL, 0, "0"},
@@ -81,6 +87,15 @@ const std::vector<ModuleTable> kTables = {
     {"tq_FloatLabel", labelTable({"Pre String", "Post String", "Decimals"}, "Float", DT_REAL)},
     {"tq_FloatLabel2", labelTable({"Description", "True", "False"}, "Float", DT_REAL)},
     {"tq_BoolLabel", labelTable({"Description", "Selection"}, "Bool", DT_BOOLEAN)},
+    {"tq_Lock", countdownTable()},
+    {"tq_GStop", countdownTable()},
+    {"tq_Magnet",
+     {{"Animation Position", DR_OUT, DT_REAL, kGui}, {"Animation Position", DR_IN, DT_REAL, kGui},
+      {"Handle Image (AP)", DR_IN, DT_REAL, kGui}, {"Indicator (AP)", DR_IN, DT_REAL, kGui},
+      {"Magnet Position", DR_IN, DT_REAL, kGui}, {"Magnet Strength", DR_IN, DT_REAL, kGui}}},
+    {"tqPeakHold",
+     {{"Animation Position", DR_OUT, DT_REAL, kGui}, {"Animation Position", DR_IN, DT_REAL, kGui},
+      {"Fall", DR_IN, DT_REAL, kGui}, {"Count (MS)", DR_IN, DT_INTEGER, kGui}}},
 };
 
 class PinTables : public ::testing::TestWithParam<ModuleTable> {};
