@@ -79,6 +79,24 @@ void printLabelRatios(const RecordingReporter& reporter) {
     }
 }
 
+// Each animated control's tick (the magnet's handle move) per second, against
+// one setValueFloat answered by our host and by a minimal one, and the share of
+// one core that a panel of a thousand such controls at 60 ticks a second takes.
+void printAnimatedRatios(const RecordingReporter& reporter) {
+    const auto* ourSet = reporter.find("animated/set_value_float_our_host");
+    const auto* minimalSet = reporter.find("animated/set_value_float_minimal_host");
+    if (ourSet == nullptr || minimalSet == nullptr) return;
+    std::printf("\n%-26s %14s %18s %18s %18s\n", "animated control", "ticks/s", "/ our host's set", "/ minimal set",
+                "1000 at 60 Hz");
+    for (const char* name : {"lock_tick", "stop_timer_tick", "magnet_handle_move", "peak_hold_tick", "lock_tick_our_host"}) {
+        const auto* result = reporter.find(std::string("animated/") + name);
+        if (result == nullptr) continue;
+        const double seconds = result->time * 1e-9;  // times are in nanoseconds
+        std::printf("%-26s %14.0f %18.2f %18.2f %17.3f%%\n", name, 1.0 / seconds, result->time / ourSet->time,
+                    result->time / minimalSet->time, 100.0 * 60000.0 * seconds);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +106,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     printShaperRatios(reporter);
     printLabelRatios(reporter);
+    printAnimatedRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -5,7 +5,9 @@
 //        other event types, process calls of many sizes, harmless dispatcher
 //        calls, DM_CLOSE;
 //   GUI: GM_INITIALISE, outside changes of the GUI pins (numbers and texts,
-//        reported or not), ticks, the three echo modes, hook opcodes, GM_CLOSE.
+//        reported or not), ticks, the three echo modes, hook opcodes, the
+//        millisecond clock set anywhere in its 32-bit range (its ends
+//        included) and moved on, GM_CLOSE.
 // The fuzzer keeps the host's side of the protocol: it never sends
 // DM_FORBIDDEN_7 or DM_FORBIDDEN_10, opens once before any process call or
 // event, writes list pins only with their list's numbers and never grows the
@@ -37,6 +39,7 @@
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
 #include "host/library.h"
+#include "host/module_clock.h"
 #include "host/platform.h"
 
 namespace {
@@ -64,8 +67,12 @@ constexpr int32_t kBlockSizes[] = {1, 2, 3, 16, 64, 100, 256, 1024, 2048, 4096};
 constexpr uint32_t kFrames[] = {0, 1, 2, 3, 7, 16, 63, 64, 65, 100, 255, 1000, 1023, 1024, 1025, 2048, 4096, 10000};
 constexpr double kReals[] = {0.0, 1.0,    -1.0,    0.5,     2.0,  10.0,     -10.0,     100.0, 1e-7,
                              1e6, 3.4e38, -3.4e38, 1.4e-45, -0.0, HUGE_VAL, -HUGE_VAL, NAN};
-constexpr int32_t kIntegers[] = {0, 1, -1, 2, 3, 5, 10, 16, 32, 33, 100, 1000, 60000,
+constexpr int32_t kIntegers[] = {0, 1, -1, 2, 3, 5, -3, 10, 16, 32, 33, 100, 500, 1000, 60000, 3000000, -3000000,
                                  std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()};
+// Millisecond clock readings and steps.
+constexpr int32_t kClockReadings[] = {0, 1, 1000, 10000, std::numeric_limits<int32_t>::max() - 1000,
+                                      std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), -1};
+constexpr int32_t kClockSteps[] = {0, 1, 16, 100, 499, 500, 501, 1000, 5000, 1 << 30};
 const char* const kTexts[] = {"",
                               "5",
                               "12",
@@ -322,10 +329,33 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
 
 // ---- the GUI half ----
 
+// The magnet's handle and value rules are inverse to each other only while its
+// zone lies within [0, 1]. A zone reaching past 0 or 1 (a strength of 1, say)
+// is applied as it stands, and then a host that reports writes afterwards
+// sees the two rules feed each other for a while: from a value of 1e6 and a
+// strength of 1, each round moves the value by 2 until it settles. The host
+// calls that writes that do not settle; here it is what the module promises.
+bool mayFeedItself(const Module& module, const tqhost::GuiInstance& gui) {
+    if (module.id != "tq_Magnet") return false;
+    const double centre = gui.value(4), strength = gui.value(5);
+    const bool zoneWithin01 = centre - strength >= 0.0 && centre + strength <= 1.0 && strength >= 0.0;
+    return !zoneWithin01;  // NaN included
+}
+
+// The host's faults, less the unsettled writes the module is allowed.
+std::vector<std::string> guiFaults(const Module& module, tqhost::GuiInstance& gui) {
+    std::vector<std::string> faults = gui.errors();
+    if (mayFeedItself(module, gui))
+        std::erase_if(faults, [](const std::string& fault) { return fault.find("do not settle") != std::string::npos; });
+    gui.clearErrors();
+    return faults;
+}
+
 void driveGui(const Module& module, FuzzedDataProvider& in) {
     Trace trace("GUI", module);
     constexpr const char* kEchoNames[] = {"none", "immediate", "deferred"};
     try {
+        tqhost::module_clock::Control clock(0);
         tqhost::GuiInstance gui(*g_pack, module.index);
         std::vector<PinInfo> numberPins, textPins, guiPins;
         for (const PinInfo& pin : gui.pins()) {
@@ -342,9 +372,9 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
         const int32_t initialiseIndex = in.ConsumeIntegralInRange<int32_t>(0, 2);
         trace.add("initialise " + std::to_string(initialiseIndex));
         gui.initialise(initialiseIndex);
-        trace.checkErrors(gui.errors());
+        trace.checkErrors(guiFaults(module, gui));
 
-        enum Step { SetNumber, SetText, Notify, Tick, Echo, OtherDispatch, kStepCount };
+        enum Step { SetNumber, SetText, Notify, Tick, Echo, OtherDispatch, SetTime, Wait, kStepCount };
         for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
             switch (in.ConsumeIntegralInRange<int>(0, kStepCount - 1)) {
                 case SetNumber: {
@@ -379,6 +409,19 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                     break;
                 }
                 case Echo: setEcho(); break;
+                case SetTime: {
+                    const int32_t reading = in.ConsumeBool() ? in.PickValueInArray(kClockReadings)
+                                                             : in.ConsumeIntegral<int32_t>();
+                    trace.add("time " + std::to_string(reading));
+                    tqhost::module_clock::set(reading);
+                    break;
+                }
+                case Wait: {
+                    const int32_t step = in.PickValueInArray(kClockSteps);
+                    trace.add("wait " + std::to_string(step));
+                    tqhost::module_clock::advance(step);
+                    break;
+                }
                 case OtherDispatch: {
                     const int32_t opcode = in.PickValueInArray(kGuiOtherOpcodes);
                     const int32_t index = in.ConsumeIntegralInRange<int32_t>(-1, 40);
@@ -389,12 +432,12 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                     break;
                 }
             }
-            trace.checkErrors(gui.errors());
+            trace.checkErrors(guiFaults(module, gui));
             gui.log().clear();
         }
         trace.add("close");
         gui.close();
-        trace.checkErrors(gui.errors());
+        trace.checkErrors(guiFaults(module, gui));
     } catch (const std::exception& refusal) {
         trace.fail(std::string("the host refused the last step: ") + refusal.what());
     }

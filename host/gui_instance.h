@@ -74,6 +74,11 @@ public:
     const std::vector<std::string>& errors() const { return m_errors; }
     void clearErrors() { m_errors.clear(); }
 
+    // The host callback this host gives every GUI half; the record's
+    // hostCookie names the GuiInstance that answers.
+    static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                            float floatValue) noexcept;
+
     // Bounds against modules whose writes feed each other for ever.
     static constexpr int kMaxEchoDepth = 64;       // nested immediate reports
     static constexpr int kMaxEchoReports = 10000;  // reports caused by one outside call
@@ -87,8 +92,6 @@ private:
         std::string text;
     };
 
-    static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
-                                            float floatValue) noexcept;
     HostResult onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
     struct Answer {
         HostResult result = 0;
