@@ -329,28 +329,6 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
 
 // ---- the GUI half ----
 
-// The magnet's handle and value rules are inverse to each other only while its
-// zone lies within [0, 1]. A zone reaching past 0 or 1 (a strength of 1, say)
-// is applied as it stands, and then a host that reports writes afterwards
-// sees the two rules feed each other for a while: from a value of 1e6 and a
-// strength of 1, each round moves the value by 2 until it settles. The host
-// calls that writes that do not settle; here it is what the module promises.
-bool mayFeedItself(const Module& module, const tqhost::GuiInstance& gui) {
-    if (module.id != "tq_Magnet") return false;
-    const double centre = gui.value(4), strength = gui.value(5);
-    const bool zoneWithin01 = centre - strength >= 0.0 && centre + strength <= 1.0 && strength >= 0.0;
-    return !zoneWithin01;  // NaN included
-}
-
-// The host's faults, less the unsettled writes the module is allowed.
-std::vector<std::string> guiFaults(const Module& module, tqhost::GuiInstance& gui) {
-    std::vector<std::string> faults = gui.errors();
-    if (mayFeedItself(module, gui))
-        std::erase_if(faults, [](const std::string& fault) { return fault.find("do not settle") != std::string::npos; });
-    gui.clearErrors();
-    return faults;
-}
-
 void driveGui(const Module& module, FuzzedDataProvider& in) {
     Trace trace("GUI", module);
     constexpr const char* kEchoNames[] = {"none", "immediate", "deferred"};
@@ -372,7 +350,7 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
         const int32_t initialiseIndex = in.ConsumeIntegralInRange<int32_t>(0, 2);
         trace.add("initialise " + std::to_string(initialiseIndex));
         gui.initialise(initialiseIndex);
-        trace.checkErrors(guiFaults(module, gui));
+        trace.checkErrors(gui.errors());
 
         enum Step { SetNumber, SetText, Notify, Tick, Echo, OtherDispatch, SetTime, Wait, kStepCount };
         for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
@@ -432,12 +410,12 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                     break;
                 }
             }
-            trace.checkErrors(guiFaults(module, gui));
+            trace.checkErrors(gui.errors());
             gui.log().clear();
         }
         trace.add("close");
         gui.close();
-        trace.checkErrors(guiFaults(module, gui));
+        trace.checkErrors(gui.errors());
     } catch (const std::exception& refusal) {
         trace.fail(std::string("the host refused the last step: ") + refusal.what());
     }

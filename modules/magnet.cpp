@@ -1,5 +1,7 @@
 #include "modules/magnet.h"
 
+#include <bit>
+
 #include "modules/common/self_update.h"
 #include "se_sdk2/pin_table.h"
 
@@ -70,6 +72,7 @@ void GUI_tq_Magnet::handleMoved() {
     else if (outside) value = zone.centre + (1.0 - zone.centre) * (handle - zone.upper) / (1.0 - zone.upper);
 
     const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
+    m_valueWritten = std::bit_cast<uint32_t>(static_cast<float>(value));
     getPin(kValue)->setValueFloat(static_cast<float>(value));
     getPin(kValueCopy)->setValueFloat(static_cast<float>(value));
     getPin(kIndicator)->setValueFloat(outside ? 0.0f : 1.0f);
@@ -77,8 +80,21 @@ void GUI_tq_Magnet::handleMoved() {
 
 // The inverse mapping. The handle is written after the guard is down, so a
 // host that reports that write runs the handle rule, which sets the indicator.
+//
+// A host that reports writes only after the module has returned brings the
+// handle rule's own value back when the guard is already down. Taken as a
+// value from outside it would move the handle again, and where the two rules
+// are not each other's inverse (a zone reaching past 0 or 1, a negative
+// strength) the two would then feed each other without end. So that one
+// report is known by its value and ignored, as the guard ignores it during the
+// write: every host then sees what a host that reports at once sees.
 void GUI_tq_Magnet::valueSet() {
-    const double value = getPin(kValue)->getValueFloat();
+    const float reported = getPin(kValue)->getValueFloat();
+    const bool ownWrite = m_valueWritten == std::bit_cast<uint32_t>(reported);
+    m_valueWritten.reset();
+    if (ownWrite) return;
+
+    const double value = reported;
     const Zone zone = readZone();
     double handle = zone.centre;  // value equal to the centre, or unordered
     {

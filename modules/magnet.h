@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
@@ -31,4 +32,7 @@ private:
     void valueSet();
 
     int32_t m_selfUpdate = 0;  // 1 while we write our own pins; reports meanwhile are ignored
+    // The bits of the value the handle rule last wrote to pin 0, until a
+    // report of that value comes back (or a value from outside is taken).
+    std::optional<uint32_t> m_valueWritten;
 };

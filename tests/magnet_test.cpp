@@ -101,11 +101,8 @@ TEST_P(Magnet, HandleSnapsInsideTheZoneAndStretchesOutside) {
         EXPECT_EQ(gui.value(kValue), c.value) << "handle " << c.handle;
         EXPECT_EQ(gui.value(kValueCopy), c.value) << "handle " << c.handle;
         EXPECT_EQ(gui.value(kIndicator), c.indicator) << "handle " << c.handle;
-        // A reported value change runs the inverse rule, which puts a snapped
-        // handle on the magnet; outside the zone it maps back where it was.
-        if (std::isnan(c.handle)) continue;
-        const double handleAfter = GetParam() == EchoMode::Deferred && c.indicator == 1.0 ? 0.5 : c.handle;
-        EXPECT_EQ(gui.value(kHandle), handleAfter) << "handle " << c.handle;
+        // The handle stays where it was put, however the host reports writes.
+        if (!std::isnan(c.handle)) EXPECT_EQ(gui.value(kHandle), c.handle) << "handle " << c.handle;
     }
 }
 
@@ -204,6 +201,33 @@ TEST_P(Magnet, ANegativeStrengthAppliesTheRulesAsTheyStand) {
     moveHandle(0.5);
     EXPECT_EQ(firstWrite(kIndicator), 0.0);
     EXPECT_EQ(firstWrite(kValue), static_cast<float>(0.5 + 0.5 * (0.5 - 0.25) / (1 - 0.25)));
+}
+
+// Where the two rules are not each other's inverse, a value from outside
+// moves the handle, the handle rule writes another value, and a host that
+// reported that value back only afterwards would have the rules feed each
+// other without end. The module knows its own value when it comes back.
+TEST_P(Magnet, ItsOwnValueReportedLateIsNotTakenAsAValueFromOutside) {
+    struct Case {
+        double m, s, value;
+    };
+    for (const Case c : {Case{0.0, -2.6390647888183594, -7.103492736816406}, Case{0.5, 1.0, 1e6},
+                         Case{-2.3352272510528564, -503.2922058105469, 0.0}}) {
+        start(0.5, 0.25);
+        moveMagnet(c.m, c.s);
+        gui.log().clear();
+        gui.setValue(kValue, c.value);
+        EXPECT_TRUE(gui.errors().empty()) << "M " << c.m << ", S " << c.s << ": " << gui.errors().front();
+        gui.clearErrors();
+        EXPECT_LE(gui.log().requests(GH_SET_PIN_VALUE).size(), 5u)
+            << "M " << c.m << ", S " << c.s << ": the copy, the handle, and the handle rule's three writes";
+    }
+    // A value from outside equal to the one the module wrote is taken as such.
+    start(0.5, 0.25);
+    moveHandle(0.125);
+    gui.setValue(kValue, 0.75);
+    gui.setValue(kValue, 0.25);
+    EXPECT_EQ(gui.value(kHandle), 0.125);
 }
 
 TEST_P(Magnet, ChangesOfTheCopyTheIndicatorAndTheMagnetAskNothing) {
