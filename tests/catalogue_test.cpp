@@ -73,11 +73,10 @@ TEST_F(Catalogue, IndexOutOfRangeWritesOnlyTheSdkVersion) {
     }
 }
 
-// The rows whose modules are built; the others are still pending and create
-// neither half. Update it as modules land.
-const std::set<uint32_t> kBuiltRows = {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 13, 14};
+// Every row of the catalogue creates both halves.
+const std::set<uint32_t> kBuiltRows = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfExactlyTheBuiltRows) {
+TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryRow) {
     RecordingHost host;
     std::set<uint32_t> built;
     for (uint32_t index = 0; index < 16; ++index) {
