@@ -8,7 +8,7 @@ namespace tqhost {
 
 namespace {
 
-constexpr double kWidth = 720, kHeight = 400;
+constexpr double kWidth = 780, kHeight = 400;
 constexpr double kLeft = 70, kRight = 540, kTop = 40, kBottom = 340;  // the plot area
 constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e",
                                     "#9467bd", "#8c564b", "#e377c2", "#17becf"};
@@ -129,8 +129,11 @@ std::string svgPlot(const Plot& plot) {
             if (plot.steps && i + 1 < plot.x.size()) path += " L" + px(plot.x[i + 1]) + " " + py(y);
             drawing = true;
         }
+        // Earlier lines are wider, so a line that another one covers still shows at its edges.
+        const double width = std::max(1.5, 3.5 - 0.75 * static_cast<double>(s));
         if (!path.empty())
-            svg += "<path d=\"" + path.substr(1) + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+            svg += "<path d=\"" + path.substr(1) + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
+                   fixed(width, 2) + "\"/>\n";
         const std::string row = fixed(kTop + 8 + 18 * s, 1);
         svg += "<line x1=\"" + fixed(kRight + 14, 1) + "\" y1=\"" + row + "\" x2=\"" + fixed(kRight + 34, 1) +
                "\" y2=\"" + row + "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
