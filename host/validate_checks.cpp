@@ -7,6 +7,7 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
+#include "host/module_clock.h"
 
 namespace tqhost {
 
@@ -418,13 +419,22 @@ void followTicks(const GuiInstance& gui, TickRequests& ticks) {
     }
 }
 
-// Random changes of the GUI pins in every echo mode, with and without ticks.
-// Calls `atClose` with the tick state the module left when it was closed.
+// Random time for the millisecond clock to move on: mostly a tick's worth,
+// sometimes long enough for any time-out.
+int32_t randomPause(std::mt19937& random) {
+    return static_cast<int32_t>(random() % 8 == 0 ? random() % 60000 : random() % 100);
+}
+
+// Random changes of the GUI pins in every echo mode, with and without ticks,
+// while the millisecond clock the pack reads moves on from a random start
+// (which may be close to its wrap). Calls `atClose` with the tick state the
+// module left when it was closed.
 template <class AtClose>
 void driveGui(CheckContext& c, AtClose&& atClose) {
     for (EchoMode mode : kEchoModes)
         for (bool ticking : {true, false}) {
             const std::string place = std::string(" with ") + echoWord(mode) + (ticking ? ", ticks sent" : ", no ticks");
+            const module_clock::Control time(static_cast<int32_t>(c.random()));
             auto gui = makeGui(c);
             gui->setEcho(mode);
             gui->initialise();
@@ -438,7 +448,11 @@ void driveGui(CheckContext& c, AtClose&& atClose) {
                     gui->setText(pin.tableIndex, randomText(c.random));
                 else
                     gui->setValue(pin.tableIndex, randomPinValue(pin, c.random));
-                if (ticking) gui->tick(static_cast<int>(c.random() % 4));
+                module_clock::advance(randomPause(c.random));
+                for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {
+                    gui->tick(1);
+                    module_clock::advance(randomPause(c.random));
+                }
                 requireNoErrors(*gui, "after a change of " + pinLabel(pin) + place);
                 followTicks(*gui, ticks);
                 gui->log().clear();
@@ -488,7 +502,7 @@ constexpr Check kChecks[] = {
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
     {"gui-random-changes",
-     "random GUI pin changes and ticks, in all three echo modes, cause no protocol fault", &guiRandomChanges},
+     "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
      "the GUI half asks for ticks only with 0 or 1 and has switched them off when it is closed", &guiTicksConsistent},
 };
