@@ -137,20 +137,11 @@ TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     EXPECT_EQ(out.str(), "");
 }
 
-// Every module of our pack whose halves are built passes the whole battery.
-TEST(ValidateOurPack, EveryBuiltModulePassesEveryCheck) {
-    std::vector<std::string> args = {"validate", pack().path()};
-    for (const ModuleInfo& module : pack().modules()) {
-        try {
-            DspInstance dsp(pack(), module.index);
-        } catch (const HostError&) {
-            continue;  // not built yet
-        }
-        args.insert(args.end(), {"--module", module.id});
-    }
-    ASSERT_GT(args.size(), 2u);
+// Every module of our pack passes the whole battery.
+TEST(ValidateOurPack, EveryModulePassesEveryCheck) {
     std::ostringstream out, err;
-    EXPECT_EQ(runTool(args, out, err), kExitOk) << out.str() << err.str();
+    EXPECT_EQ(runTool({"validate", pack().path()}, out, err), kExitOk) << out.str() << err.str();
+    EXPECT_NE(out.str().find(", 16 modules, "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
 }
 
