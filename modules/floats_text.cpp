@@ -32,11 +32,6 @@ bool DSP_tq_GUIFl2TeP::pinProperties(int32_t index, SEPinProperties* props) noex
     return describePin(kPins, index, props);
 }
 
-void DSP_tq_GUIFl2TeP::open() noexcept {
-    setProcessFunction(processFunction<&DSP_tq_GUIFl2TeP::processIdle>());
-    SEModule_base::open();
-}
-
 void GUI_tq_GUIFl2TeP::initialise(bool flag) {
     GuiHalf::initialise(flag);
     if (flag) m_selfUpdate = 0;

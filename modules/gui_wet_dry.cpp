@@ -23,11 +23,6 @@ bool DSP_tq_GuiWetDry2::pinProperties(int32_t index, SEPinProperties* props) noe
     return describePin(kPins, index, props);
 }
 
-void DSP_tq_GuiWetDry2::open() noexcept {
-    setProcessFunction(processFunction<&DSP_tq_GuiWetDry2::processIdle>());
-    SEModule_base::open();
-}
-
 // The branch is chosen on the first reading of INPUT; the percentage uses a
 // second reading. Each value is computed before getPin() names its pin.
 void GUI_tq_GuiWetDry2::onGuiPinValueChange(SeGuiPin* pin) {

@@ -23,11 +23,6 @@ bool DSP_tq_StrConcat::pinProperties(int32_t index, SEPinProperties* props) noex
     return describePin(kPins, index, props);
 }
 
-void DSP_tq_StrConcat::open() noexcept {
-    setProcessFunction(processFunction<&DSP_tq_StrConcat::processIdle>());
-    SEModule_base::open();
-}
-
 // Every change of A or B joins the current values of A, FILL and B afresh.
 // Our own write of OUT, reported back at any time, is a change of neither.
 void GUI_tq_StrConcat::onGuiPinValueChange(SeGuiPin* pin) {

@@ -5,12 +5,11 @@
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
 
-class DSP_tq_StrConcat final : public SEModule_base {
+class DSP_tq_StrConcat final : public IdleDspHalf {
 public:
-    using SEModule_base::SEModule_base;
+    using IdleDspHalf::IdleDspHalf;
 
     bool pinProperties(int32_t index, SEPinProperties* props) noexcept override;
-    void open() noexcept override;
 };
 
 class GUI_tq_StrConcat final : public GuiHalf<false> {

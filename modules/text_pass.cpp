@@ -25,11 +25,6 @@ bool DSP_tq_TextPass2::pinProperties(int32_t index, SEPinProperties* props) noex
     return describePin(kPins, index, props);
 }
 
-void DSP_tq_TextPass2::open() noexcept {
-    setProcessFunction(processFunction<&DSP_tq_TextPass2::processIdle>());
-    SEModule_base::open();
-}
-
 // Copies source to receiver and (re)starts the time-out count.
 void GUI_tq_TextPass2::passText(int32_t source, int32_t receiver) {
     const tq::SelfUpdateScope selfUpdate(m_selfUpdate);

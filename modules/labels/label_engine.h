@@ -132,16 +132,12 @@ private:
 // The DSP half of a label module: declares the pins and sleeps for good.
 // [audio thread]
 template <const auto& Pins>
-class LabelDspHalf : public SEModule_base {
+class LabelDspHalf : public IdleDspHalf {
 public:
-    using SEModule_base::SEModule_base;
+    using IdleDspHalf::IdleDspHalf;
 
     bool pinProperties(int32_t index, SEPinProperties* props) noexcept override {
         return describePin(Pins, index, props);
-    }
-    void open() noexcept override {
-        setProcessFunction(processFunction<&LabelDspHalf::processIdle>());
-        SEModule_base::open();
     }
 };
 
