@@ -102,7 +102,9 @@ TEST_P(Magnet, HandleSnapsInsideTheZoneAndStretchesOutside) {
         EXPECT_EQ(gui.value(kValueCopy), c.value) << "handle " << c.handle;
         EXPECT_EQ(gui.value(kIndicator), c.indicator) << "handle " << c.handle;
         // The handle stays where it was put, however the host reports writes.
-        if (!std::isnan(c.handle)) EXPECT_EQ(gui.value(kHandle), c.handle) << "handle " << c.handle;
+        if (!std::isnan(c.handle)) {
+            EXPECT_EQ(gui.value(kHandle), c.handle) << "handle " << c.handle;
+        }
     }
 }
 
