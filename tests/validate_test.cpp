@@ -109,6 +109,35 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
+// Every check fails on the module of the faulty pack made to break it.
+ValidateCase breaks(const char* name, const char* module, const char* check, const char* reason) {
+    return {name, {"--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
+            {std::string("failed  ") + module + "  " + check + "  (", reason}, ""};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCheckCanFail, Validate,
+    ::testing::Values(
+        breaks("catalogue_row", "fx Spaced", "catalogue-row", "the id \"fx Spaced\" holds a space"),
+        breaks("make_module_kinds", "fx_AnyKind", "make-module-kinds",
+               "kind 0) returned a record; only kinds 1 (DSP) and 2 (GUI) make an instance"),
+        breaks("pin_table_well_formed", "fx_BadDefault", "pin-table-well-formed",
+               "pin 2 \"GAIN\" (DT_REAL) has the default \"one\", which is not a number"),
+        breaks("pin_table_stable", "fx_SharedMember", "pin-table-stable",
+               "pin 2 \"GAIN\" is bound to the same member address in two instances"),
+        breaks("module_halves", "fx_NoGui", "module-halves", "the GUI half: makeModule returned null"),
+        breaks("dsp_lifecycle", "fx_OpenFault", "dsp-lifecycle", "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist"),
+        breaks("dsp_process_protocol", "fx_BadStatus", "dsp-process-protocol",
+               "HM_PIN_STATUS with the unknown status 7 on DSP pin 1 at 44100 Hz"),
+        breaks("dsp_process_oversized_call", "fx_NaN", "dsp-process-oversized-call",
+               "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample 0 is nan"),
+        breaks("dsp_sleeps_when_idle", "fx_Insomniac", "dsp-sleeps-when-idle",
+               "the module neither asked to sleep nor scheduled an event"),
+        breaks("gui_random_changes", "fx_BadGuiWrite", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"),
+        breaks("gui_ticks_consistent", "fx_TicksLeftOn", "gui-ticks-consistent",
+               "the GUI half was closed with ticks still on")),
+    [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
+
 // The same seed finds the same rare input again; another seed other inputs.
 TEST(ValidateSeed, TheSameSeedGivesTheSameRun) {
     auto failure = [](const char* seed) {

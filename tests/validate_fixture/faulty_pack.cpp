@@ -1,9 +1,11 @@
-// A pack for the tests of `tqhost validate`: six copies of one small gain
-// module written straight on the protocol ("IN" × "GAIN" → "OUT"), of which
-// one behaves and five carry one fault each in their process function: a
-// crash, a hang, a heap allocation, NaN output, and NaN output only for a
-// rare gain (below -900), which only some random inputs find. Built with
-// FAULTY_CATALOGUE, getModuleProperties itself crashes.
+// A pack for the tests of `tqhost validate`: copies of one small gain module
+// written straight on the protocol ("IN" × "GAIN" → "OUT", and a GUI pin
+// "LEVEL"), of which one behaves and each other carries one fault that one
+// check of the battery is there to find: a crash, a hang, a heap allocation
+// or NaN output in the process function (also NaN only for a rare gain,
+// below -900, which only some random inputs find), and faults of the
+// catalogue, the pin table, the lifecycle, statuses, sleep and the GUI half.
+// Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
 
@@ -12,11 +14,29 @@
 
 namespace {
 
-enum Fault { NONE, CRASH, HANG, ALLOCATE, NOT_A_NUMBER, RARE_NOT_A_NUMBER, FAULTS };
+enum Fault {
+    NONE, CRASH, HANG, ALLOCATE, NOT_A_NUMBER, RARE_NOT_A_NUMBER,
+    SPACED_ID,       // the catalogue id holds a space
+    ANY_KIND,        // makeModule makes a DSP half for any kind
+    BAD_DEFAULT,     // the default of the real pin "GAIN" is no number
+    SHARED_MEMBER,   // "GAIN" is bound to one variable for all instances
+    NO_GUI,          // makeModule makes no GUI half
+    OPEN_FAULT,      // DM_OPEN asks for the buffer of a pin that does not exist
+    BAD_STATUS,      // reports the unknown status 7
+    INSOMNIAC,       // never asks to sleep
+    TICKS_LEFT_ON,   // the GUI half switches ticks on and never off
+    BAD_GUI_WRITE,   // the GUI half writes a GUI pin that does not exist
+    FAULTS
+};
 
-constexpr const char* kIds[FAULTS] = {"fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN"};
+constexpr const char* kIds[FAULTS] = {
+    "fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN", "fx Spaced", "fx_AnyKind",
+    "fx_BadDefault", "fx_SharedMember", "fx_NoGui", "fx_OpenFault", "fx_BadStatus", "fx_Insomniac",
+    "fx_TicksLeftOn", "fx_BadGuiWrite"};
 
-enum Pin { IN, OUT, GAIN, PINS };
+enum Pin { IN, OUT, GAIN, LEVEL, PINS };  // LEVEL is a GUI pin only: not a DSP pin
+
+float sharedGain;
 
 struct Gain {
     DspPlugRecord record;
@@ -57,7 +77,7 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
     const bool broken = module->fault == NOT_A_NUMBER || (module->fault == RARE_NOT_A_NUMBER && module->gain < -900.0f);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     for (int32_t i = offset; i < offset + frames; ++i) module->out[i] = broken ? nan : module->in[i] * module->gain;
-    if (!module->streaming) module->call(HM_SLEEP);
+    if (!module->streaming && module->fault != INSOMNIAC) module->call(HM_SLEEP);
 }
 
 // [audio thread]
@@ -65,25 +85,37 @@ void TQ_CDECL event(void* owner, ModuleEvent* event) {
     auto* module = static_cast<Gain*>(owner);
     if (event->eventType != EV_PIN_STATUS) return;
     if (event->ptrParam == IN) module->streaming = event->intParam1 == PS_STREAMING;
-    module->call(HM_PIN_STATUS, OUT, module->streaming ? PS_STREAMING : PS_ONE_SHOT,
-                 reinterpret_cast<void*>(static_cast<uintptr_t>(event->time_stamp)));
+    const int32_t status = module->fault == BAD_STATUS ? 7 : module->streaming ? PS_STREAMING : PS_ONE_SHOT;
+    module->call(HM_PIN_STATUS, OUT, status, reinterpret_cast<void*>(static_cast<uintptr_t>(event->time_stamp)));
+}
+
+void* memberOf(Gain* module, int index) {
+    switch (index) {
+        case IN: return &module->in;
+        case OUT: return &module->out;
+        case GAIN: return module->fault == SHARED_MEMBER ? &sharedGain : &module->gain;
+    }
+    return nullptr;
 }
 
 int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr, float) {
     auto* module = static_cast<Gain*>(static_cast<DspPlugRecord*>(record)->owner);
     switch (opcode) {
+        case DM_OPEN:
+            if (module->fault == OPEN_FAULT) module->call(HM_PIN_BUFFER, 99);
+            return 0;
         case DM_CLOSE: delete module; return 1;
         case DM_SET_BLOCK_SIZE: module->record.blockSize = value; return 0;
         case DM_PIN_PROPERTIES: {
             if (index < 0 || index >= PINS) return 0;
+            static constexpr const char* kNames[PINS] = {"IN", "OUT", "GAIN", "LEVEL"};
             auto* props = static_cast<SEPinProperties*>(ptr);
             props->direction = index == OUT ? DR_OUT : DR_IN;
-            props->datatype = index == GAIN ? DT_REAL : DT_FSAMPLE;
-            props->name = index == IN ? "IN" : index == OUT ? "OUT" : "GAIN";
-            props->defaultValue = index == GAIN ? "1" : nullptr;
-            props->variableAddress = index == IN ? static_cast<void*>(&module->in)
-                                     : index == OUT ? static_cast<void*>(&module->out)
-                                                    : static_cast<void*>(&module->gain);
+            props->datatype = index == IN || index == OUT ? DT_FSAMPLE : DT_REAL;
+            props->name = kNames[index];
+            props->defaultValue = index != GAIN ? nullptr : module->fault == BAD_DEFAULT ? "one" : "1";
+            props->flags = index == LEVEL ? IO_UI_COMMUNICATION : 0;
+            props->variableAddress = memberOf(module, index);
             return 1;
         }
     }
@@ -93,20 +125,35 @@ int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t v
 struct Panel {
     GuiPlugRecord record;
     HostCallback host;
+    Fault fault;
+
+    int32_t call(int32_t opcode, int32_t index = 0) { return host(&record, opcode, index, 0, nullptr, 0.0f); }
 };
 
 // [ui thread] A passive GUI half: ticks off from the start to the end.
 int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t, int32_t, void*, float) {
     auto* panel = static_cast<Panel*>(static_cast<GuiPlugRecord*>(record)->owner);
     switch (opcode) {
-        case GM_INITIALISE: panel->host(record, GH_SET_TICKS, 0, 0, nullptr, 0.0f); return 0;
+        case GM_INITIALISE: panel->call(GH_SET_TICKS, panel->fault == TICKS_LEFT_ON ? 1 : 0); return 0;
+        case GM_PIN_VALUE_CHANGED:
+            if (panel->fault == BAD_GUI_WRITE) panel->call(GH_SET_PIN_VALUE, 99);
+            return 0;
         case GM_CLOSE:
-            panel->host(record, GH_SET_TICKS, 0, 0, nullptr, 0.0f);
+            if (panel->fault != TICKS_LEFT_ON) panel->call(GH_SET_TICKS, 0);
             delete panel;
             return 1;
         case GM_TICK: return 1;
     }
     return 0;
+}
+
+void* makeGain(Fault fault, HostCallback host, void* cookie) {
+    auto* module = new Gain{};
+    module->host = host;
+    module->fault = fault;
+    module->record = DspPlugRecord{DSP_RECORD_MAGIC, 1, cookie, module, 0, &dispatch, &process, &event,
+                                   {0, 0, 0, 0}, 44100.0f, 1024};
+    return &module->record;
 }
 
 }  // namespace
@@ -117,7 +164,7 @@ FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProper
     *nowhere = static_cast<int>(index);
 #endif
     if (index >= FAULTS) return 0;
-    properties->name = kIds[index];
+    properties->name = index == SPACED_ID ? "fx_Spaced" : kIds[index];
     properties->id = kIds[index];
     properties->about = "validate fixture";
     properties->flags1 = MODULE_FLAGS1;
@@ -128,17 +175,12 @@ FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProper
 
 FIXTURE_EXPORT void* TQ_CDECL makeModule(uint32_t index, int32_t kind, HostCallback host, void* cookie) {
     if (index >= FAULTS) return nullptr;
-    if (kind == MODULE_KIND_DSP) {
-        auto* module = new Gain{};
-        module->host = host;
-        module->fault = static_cast<Fault>(index);
-        module->record = DspPlugRecord{DSP_RECORD_MAGIC, 1, cookie, module, 0, &dispatch, &process, &event,
-                                       {0, 0, 0, 0}, 44100.0f, 1024};
-        return &module->record;
-    }
-    if (kind == MODULE_KIND_GUI) {
+    const auto fault = static_cast<Fault>(index);
+    if (kind == MODULE_KIND_DSP || (fault == ANY_KIND && kind != MODULE_KIND_GUI)) return makeGain(fault, host, cookie);
+    if (kind == MODULE_KIND_GUI && fault != NO_GUI) {
         auto* panel = new Panel{};
         panel->host = host;
+        panel->fault = fault;
         panel->record = GuiPlugRecord{GUI_RECORD_MAGIC, 1, &panelDispatch, cookie, panel, {0, 0, 0, 0, 0}};
         return &panel->record;
     }
