@@ -50,7 +50,7 @@ struct Options {
     int repeat = 1;
     std::vector<std::regex> include, exclude;
     std::vector<std::string> modules;
-    bool onlyFailed = false, json = false, quick = false, list = false, help = false;
+    bool onlyFailed = false, json = false, quick = false, list = false;
     enum class Isolation { Module, Test, None } isolation = Isolation::Module;
     int timeoutMs = kDefaultTimeoutMs;
 };
@@ -69,20 +69,21 @@ struct Report {
     std::string message;
 };
 
-// Options in any order; a usage problem is thrown as HostError.
+// Options in any order; a usage problem is thrown as UsageError.
 Options parseOptions(const std::vector<std::string>& args) {
     Options options;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw HostError(arg + " needs a value");
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
         auto number = [&](long long low, long long high) {
             const std::string& text = value();
             const auto parsed = integerText(text);
-            if (!parsed || *parsed < low || *parsed > high) throw HostError(arg + " takes a whole number from " + std::to_string(low) + " to " +
-                                         std::to_string(high) + ", not \"" + text + "\"");
+            if (!parsed || *parsed < low || *parsed > high)
+                throw UsageError(arg + " takes a whole number from " + std::to_string(low) + " to " +
+                                 std::to_string(high) + ", not \"" + text + "\"");
             return *parsed;
         };
         auto pattern = [&]() {
@@ -90,7 +91,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             try {
                 return std::regex(text);
             } catch (const std::regex_error&) {
-                throw HostError(arg + ": \"" + text + "\" is not a regular expression");
+                throw UsageError(arg + ": \"" + text + "\" is not a regular expression");
             }
         };
         if (arg == "--seed") options.seed = static_cast<uint32_t>(number(0, 0xFFFFFFFFLL));
@@ -103,18 +104,17 @@ Options parseOptions(const std::vector<std::string>& args) {
         else if (arg == "--json") options.json = true;
         else if (arg == "--quick") options.quick = true;
         else if (arg == "--list") options.list = true;
-        else if (arg == "--help" || arg == "-h") options.help = true;
         else if (arg == "--isolate") {
             const std::string& mode = value();
             if (mode == "module") options.isolation = Options::Isolation::Module;
             else if (mode == "test") options.isolation = Options::Isolation::Test;
             else if (mode == "none") options.isolation = Options::Isolation::None;
-            else throw HostError("--isolate takes module, test or none, not \"" + mode + "\"");
-        } else if (!arg.empty() && arg[0] == '-') throw HostError("unknown option " + arg);
+            else throw UsageError("--isolate takes module, test or none, not \"" + mode + "\"");
+        } else if (!arg.empty() && arg[0] == '-') throw UsageError("unknown option " + arg);
         else if (options.library.empty()) options.library = arg;
-        else throw HostError("one pack at a time; \"" + arg + "\" is a second one");
+        else throw UsageError("one pack at a time; \"" + arg + "\" is a second one");
     }
-    if (options.library.empty() && !options.list && !options.help) throw HostError("no pack given");
+    if (options.library.empty() && !options.list) throw UsageError("no pack given");
     return options;
 }
 
@@ -262,17 +262,7 @@ void listChecks(std::ostream& out) {
 }  // namespace
 
 int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Options options;
-    try {
-        options = parseOptions(args);
-    } catch (const HostError& error) {
-        err << "tqhost validate: " << error.what() << '\n' << kValidateUsage;
-        return kExitUsage;
-    }
-    if (options.help) {
-        out << kValidateUsage;
-        return kExitOk;
-    }
+    const Options options = parseOptions(args);
     if (options.list) {
         listChecks(out);
         return kExitOk;
