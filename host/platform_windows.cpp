@@ -67,6 +67,13 @@ LONG WINAPI endOnFault(EXCEPTION_POINTERS* info) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// Only system faults (access violation, illegal instruction, ...), not the
+// exceptions a library raises for itself (their codes have the customer bit).
+LONG WINAPI endOnSystemFault(EXCEPTION_POINTERS* info) {
+    if ((info->ExceptionRecord->ExceptionCode & 0xE0000000) != 0xC0000000) return EXCEPTION_CONTINUE_SEARCH;
+    return endOnFault(info);
+}
+
 }  // namespace
 
 ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::string_view progressMark) {
@@ -191,7 +198,14 @@ void* findSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void unloadLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+// The loader catches a fault in a library's static destructors or DllMain
+// while FreeLibrary runs them, and the fault would go unseen; the process
+// ends on it instead, as it does on other platforms.
+void unloadLibrary(void* library) {
+    void* const handler = AddVectoredExceptionHandler(1, &endOnSystemFault);
+    FreeLibrary(static_cast<HMODULE>(library));
+    RemoveVectoredExceptionHandler(handler);
+}
 
 std::optional<std::string> fileVersion(const std::string& path) {
     DWORD ignored = 0;

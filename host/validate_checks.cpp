@@ -475,6 +475,12 @@ void guiTicksConsistent(CheckContext& c) {
     });
 }
 
+// The unload is seen only from outside: the tool judges it from how the child
+// process that ran the module's checks ends (see kUnloadCheck).
+void moduleUnload(CheckContext&) {
+    skip("judged from how the child process that ran the checks ends, which --isolate none has not");
+}
+
 constexpr Check kChecks[] = {
     {"module-halves", "makeModule creates a DSP half and a GUI half that answer the protocol's records", &moduleHalves},
     {"catalogue-row", "the catalogue row has an id without spaces, a name, an about text and the same answer on every call",
@@ -505,6 +511,9 @@ constexpr Check kChecks[] = {
      "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
      "the GUI half asks for ticks only with 0 or 1 and has switched them off when it is closed", &guiTicksConsistent},
+    {kUnloadCheck,
+     "after the other checks the child process ends with status 0: nothing crashes or hangs while the pack is unloaded",
+     &moduleUnload},
 };
 
 }  // namespace

@@ -183,9 +183,17 @@ private:
 };
 
 // Runs the items in one child after the other, starting a new child after
-// one died, until every item has a report.
+// one died, until every item has a report. The unload check is judged from
+// how the children that reported all their items ended.
 void runIsolated(const Options& options, uint32_t seed, const ProbedModule& module, std::vector<Item> items,
                  Printer& printer) {
+    const auto firstUnload = std::stable_partition(items.begin(), items.end(),
+                                                   [](const Item& item) { return item.check != kUnloadCheck; });
+    const std::vector<Item> unloads(firstUnload, items.end());
+    items.erase(firstUnload, items.end());
+    bool unloadSeen = false;
+    std::string unloadFault;  // how the first child that ended badly after its last item ended
+    double unloadSeconds = 0.0;
     const size_t perChild = options.isolation == Options::Isolation::Test ? 1 : items.size();
     while (!items.empty()) {
         const size_t count = std::min(perChild, items.size());
@@ -215,26 +223,39 @@ void runIsolated(const Options& options, uint32_t seed, const ProbedModule& modu
             begun.reset();
             ++done;
         }
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - childStarted).count();
+        const std::string tail = lastLines(run.err + run.out, 4);
+        const std::string lastOutput = tail.empty() ? "" : "; last output: " + tail;
         if (done == count) {
+            unloadSeen = true;
+            unloadSeconds += std::max(0.0, spent - reported);
+            if (!(run.exited && run.exitCode == kExitOk) && unloadFault.empty())
+                unloadFault = (run.timedOut ? "the child process did not end after " + items[count - 1].check + ": " +
+                                                  run.ending
+                                            : "the child process ended (" + run.ending + ") after " +
+                                                  items[count - 1].check + ", while the pack was unloaded") +
+                              lastOutput;
             items.erase(items.begin(), items.begin() + static_cast<long>(count));
             continue;
         }
         // The child ended inside a check, or before it began one.
-        const std::string tail = lastLines(run.err + run.out, 4);
         const std::string ending = !run.started ? "the child process could not start: " + run.ending
                                    : run.timedOut ? "the check did not end: " + run.ending
                                                   : "the child process ended (" + run.ending + ") inside the check";
         const Item failed = begun.value_or(items[done]);
-        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - childStarted).count();
-        printer.add({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported),
-                     ending + (tail.empty() ? "" : "; last output: " + tail)});
+        printer.add({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutput});
         items.erase(items.begin(), items.begin() + static_cast<long>(done + 1));
         if (!begun) {
             // Nothing could run in that child; the rest would end the same way.
             for (const Item& rest : items)
                 printer.add({module.id, rest, Outcome::Failed, 0.0, "not run: " + ending});
-            return;
+            break;
         }
+    }
+    for (const Item& unload : unloads) {
+        if (!unloadFault.empty()) printer.add({module.id, unload, Outcome::Failed, unloadSeconds, unloadFault});
+        else if (unloadSeen) printer.add({module.id, unload, Outcome::Passed, unloadSeconds, ""});
+        else printer.add({module.id, unload, Outcome::Skipped, 0.0, "no child process got to the end of its checks"});
     }
 }
 

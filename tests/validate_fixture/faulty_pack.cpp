@@ -4,7 +4,8 @@
 // check of the battery is there to find: a crash, a hang, a heap allocation
 // or NaN output in the process function (also NaN only for a rare gain,
 // below -900, which only some random inputs find), and faults of the
-// catalogue, the pin table, the lifecycle, statuses, sleep and the GUI half.
+// catalogue, the pin table, the lifecycle, statuses, sleep and the GUI half;
+// once a half of fx_UnloadCrash was made, the pack crashes while it is unloaded.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
@@ -26,17 +27,31 @@ enum Fault {
     INSOMNIAC,       // never asks to sleep
     TICKS_LEFT_ON,   // the GUI half switches ticks on and never off
     BAD_GUI_WRITE,   // the GUI half writes a GUI pin that does not exist
+    UNLOAD_CRASH,    // behaves, but the pack then crashes in a static destructor
     FAULTS
 };
 
 constexpr const char* kIds[FAULTS] = {
     "fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN", "fx Spaced", "fx_AnyKind",
     "fx_BadDefault", "fx_SharedMember", "fx_NoGui", "fx_OpenFault", "fx_BadStatus", "fx_Insomniac",
-    "fx_TicksLeftOn", "fx_BadGuiWrite"};
+    "fx_TicksLeftOn", "fx_BadGuiWrite", "fx_UnloadCrash"};
 
 enum Pin { IN, OUT, GAIN, LEVEL, PINS };  // LEVEL is a GUI pin only: not a DSP pin
 
 float sharedGain;
+
+void crash(int value) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = value;
+}
+
+// Destroyed when the pack is unloaded (or the process ends); crashes there once armed.
+bool unloadCrashArmed;
+struct CrashAtUnload {
+    ~CrashAtUnload() {
+        if (unloadCrashArmed) crash(2);
+    }
+} crashAtUnload;
 
 struct Gain {
     DspPlugRecord record;
@@ -56,11 +71,7 @@ struct Gain {
 void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
     auto* module = static_cast<Gain*>(owner);
     switch (module->fault) {
-        case CRASH: {
-            volatile int* volatile nowhere = nullptr;
-            *nowhere = 1;
-            break;
-        }
+        case CRASH: crash(1); break;
         case HANG: {
             volatile bool forever = true;
             while (forever) {
@@ -160,8 +171,7 @@ void* makeGain(Fault fault, HostCallback host, void* cookie) {
 
 FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProperties* properties) {
 #ifdef FAULTY_CATALOGUE
-    volatile int* volatile nowhere = nullptr;
-    *nowhere = static_cast<int>(index);
+    crash(static_cast<int>(index));
 #endif
     if (index >= FAULTS) return 0;
     properties->name = index == SPACED_ID ? "fx_Spaced" : kIds[index];
@@ -176,6 +186,7 @@ FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProper
 FIXTURE_EXPORT void* TQ_CDECL makeModule(uint32_t index, int32_t kind, HostCallback host, void* cookie) {
     if (index >= FAULTS) return nullptr;
     const auto fault = static_cast<Fault>(index);
+    if (fault == UNLOAD_CRASH) unloadCrashArmed = true;
     if (kind == MODULE_KIND_DSP || (fault == ANY_KIND && kind != MODULE_KIND_GUI)) return makeGain(fault, host, cookie);
     if (kind == MODULE_KIND_GUI && fault != NO_GUI) {
         auto* panel = new Panel{};
