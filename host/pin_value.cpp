@@ -12,8 +12,6 @@ std::optional<double> parseNumber(std::string_view text) {
     return numberText(text);
 }
 
-std::optional<long long> parseInteger(std::string_view text) { return integerText(text); }
-
 std::optional<bool> parseYesNo(std::string_view text) {
     if (text == "yes" || text == "true" || text == "on") return true;
     if (text == "no" || text == "false" || text == "off") return false;
@@ -46,7 +44,7 @@ PinSetting parseSetting(std::string_view text) {
 
 int settingPin(const std::vector<PinInfo>& pins, const std::string& pin) {
     const bool named = std::any_of(pins.begin(), pins.end(), [&](const PinInfo& p) { return p.name == pin; });
-    if (auto index = parseInteger(pin); index && !named) {
+    if (auto index = integerText(pin); index && !named) {
         if (*index < 0 || static_cast<size_t>(*index) >= pins.size())
             throw HostError("no pin " + pin + " (the module has " + std::to_string(pins.size()) + " pins)");
         return static_cast<int>(*index);

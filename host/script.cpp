@@ -82,7 +82,7 @@ int32_t parseStatus(const Token& token) {
     if (token.text == "stopped") return PS_STOPPED;
     if (token.text == "one-shot") return PS_ONE_SHOT;
     if (token.text == "streaming") return PS_STREAMING;
-    if (auto number = parseInteger(token.text)) return static_cast<int32_t>(*number);
+    if (auto number = integerText(token.text)) return static_cast<int32_t>(*number);
     throw HostError("\"" + token.text + "\" is not a status (one-shot, streaming, stopped or a number)");
 }
 
@@ -118,7 +118,7 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
         }
     }
     PinRef ref;
-    if (auto index = parseInteger(name); index && !token.quoted) {
+    if (auto index = integerText(name); index && !token.quoted) {
         if (*index < 0 || static_cast<size_t>(*index) >= pins.size())
             throw HostError("no pin " + name + " (the module has " + std::to_string(pins.size()) + " pins)");
         ref.table = static_cast<int>(*index);
@@ -127,7 +127,7 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
     }
     if (!suffix.empty()) {
         auto sample = suffix.size() > 2 && suffix.front() == '[' && suffix.back() == ']'
-                          ? parseInteger(std::string_view(suffix).substr(1, suffix.size() - 2))
+                          ? integerText(std::string_view(suffix).substr(1, suffix.size() - 2))
                           : std::nullopt;
         if (!sample || *sample < 0) throw HostError("\"" + suffix + "\" after a pin is not a sample index [N]");
         if (pins[ref.table].datatype != DT_FSAMPLE)
@@ -262,7 +262,7 @@ private:
         dsp().setSampleRate(static_cast<float>(*rate));
     }
     void blockSize(const Args& args) {
-        auto frames = parseInteger(args[0].text);
+        auto frames = integerText(args[0].text);
         if (!frames || *frames <= 0 || *frames > 1 << 20) throw HostError("\"" + args[0].text + "\" is not a block size");
         dsp().setBlockSize(static_cast<int32_t>(*frames));
     }
@@ -332,7 +332,7 @@ private:
             dsp().setSignal(table, signals::impulse(now));
         } else {
             arguments(1, 1, "set PIN noise SEED");
-            const auto seed = parseInteger(args[2].text);
+            const auto seed = integerText(args[2].text);
             if (!seed || *seed < 0 || *seed > 0xFFFFFFFFLL) throw HostError("\"" + args[2].text + "\" is not a seed");
             dsp().setSignal(table, signals::noise(static_cast<uint32_t>(*seed)));
         }
@@ -359,7 +359,7 @@ private:
         dsp().setConnected(ref.table, *truth);
     }
     void process(const Args& args) {
-        auto frames = parseInteger(args[0].text);
+        auto frames = integerText(args[0].text);
         if (!frames || *frames < 0 || *frames > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a frame count");
         // A ramp runs over the frames of the process command that follows it.
         for (const PendingRamp& pending : m_pendingRamps)
@@ -381,12 +381,12 @@ private:
         if (m_gui) m_gui->setEcho(m_echo);
     }
     void initialise(const Args& args) {
-        auto index = args.empty() ? std::optional<long long>(0) : parseInteger(args[0].text);
+        auto index = args.empty() ? std::optional<long long>(0) : integerText(args[0].text);
         if (!index) throw HostError("initialise [N]");
         gui().initialise(static_cast<int32_t>(*index));
     }
     void tick(const Args& args) {
-        auto count = args.empty() ? std::optional<long long>(1) : parseInteger(args[0].text);
+        auto count = args.empty() ? std::optional<long long>(1) : integerText(args[0].text);
         if (!count || *count < 0 || *count > 100000000 || args.size() == 2 || (args.size() == 3 && args[1].text != "every"))
             throw HostError("tick [N [every MS]]");
         if (args.size() < 3) {
@@ -401,7 +401,7 @@ private:
     }
     // The millisecond clock the modules read: it starts at 0 and moves only by these.
     static int32_t milliseconds(const Token& token) {
-        auto value = parseInteger(token.text);
+        auto value = integerText(token.text);
         if (!value || *value < 0 || *value > std::numeric_limits<int32_t>::max())
             throw HostError("\"" + token.text + "\" is not a number of milliseconds (0 to 2147483647)");
         return static_cast<int32_t>(*value);
@@ -415,12 +415,12 @@ private:
     void wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }
     void dispatch(const Args& args) {
         const Half half = onDsp() ? Half::Dsp : Half::Gui;
-        std::optional<long long> opcode = parseInteger(args[0].text);
+        std::optional<long long> opcode = integerText(args[0].text);
         for (int32_t code = 0; !opcode && code < 64; ++code)
             if (opcodeName(half, LogEntry::Kind::Call, code) == args[0].text) opcode = code;
         if (!opcode) throw HostError("\"" + args[0].text + "\" is not an opcode");
         auto integer = [&](size_t i) {
-            auto value = i < args.size() ? parseInteger(args[i].text) : std::optional<long long>(0);
+            auto value = i < args.size() ? integerText(args[i].text) : std::optional<long long>(0);
             if (!value) throw HostError("\"" + args[i].text + "\" is not an integer");
             return static_cast<int32_t>(*value);
         };
@@ -489,7 +489,7 @@ private:
             m_out << "clock " << dsp().clock() << '\n';
             return;
         }
-        auto start = parseInteger(args[0].text);
+        auto start = integerText(args[0].text);
         if (!start || *start < 0 || *start > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a sample clock");
         if (dsp().isOpen() || dsp().isClosed()) throw HostError("clock N sets the clock before open");
         dsp().setClock(static_cast<uint32_t>(*start));
@@ -577,7 +577,7 @@ private:
     }
 
     void expectAllocations(const Args& args) {
-        auto expected = parseInteger(args[0].text);
+        auto expected = integerText(args[0].text);
         if (!dsp().heapCountingAvailable()) {
             m_err << where() << "heap counting is not available in this build; expect-allocations not checked\n";
             return;

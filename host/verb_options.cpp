@@ -36,7 +36,7 @@ double VerbOptions::number() {
 
 long long VerbOptions::integer(long long min, long long max) {
     const std::string& word = text();
-    auto value = parseInteger(word);
+    auto value = integerText(word);
     if (!value || *value < min || *value > max)
         throw UsageError(m_option + ": \"" + word + "\" is not a whole number from " + std::to_string(min) + " to " +
                          std::to_string(max));
