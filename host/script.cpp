@@ -13,6 +13,7 @@
 #include "host/module_clock.h"
 #include "host/pin_value.h"
 #include "host/signals.h"
+#include "host/text_output.h"
 
 namespace tqhost {
 
@@ -89,10 +90,7 @@ int32_t parseStatus(const Token& token) {
 bool isFloatPin(int32_t datatype) { return datatype == DT_REAL || datatype == DT_FSAMPLE; }
 
 std::string formatNumber(double value, int32_t datatype) {
-    char text[64];
-    auto result = isFloatPin(datatype) ? std::to_chars(text, text + sizeof text, static_cast<float>(value))
-                                       : std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+    return isFloatPin(datatype) ? shortestText(static_cast<float>(value)) : shortestText(value);
 }
 
 bool closeEnough(double actual, double expected) {

@@ -1,11 +1,20 @@
 // Small text helpers shared by the verbs' output.
 #pragma once
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace tqhost {
+
+// The shortest text that reads back as the same value (std::to_chars).
+template <class Number>
+std::string shortestText(Number value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
 
 // The text as a JSON string, quotes included.
 inline std::string jsonString(std::string_view text) {

@@ -1,10 +1,10 @@
 // tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
 #include <algorithm>
-#include <charconv>
 #include <ostream>
 
 #include "host/dsp_instance.h"
+#include "host/text_output.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"
 
@@ -97,13 +97,9 @@ RenderResult runRender(const Library& library, const RenderRequest& request, std
 
 std::string controlCsv(const std::vector<ControlReport>& control, int sampleRate) {
     std::string csv = "clock,seconds,pin,value\n";
-    for (const ControlReport& report : control) {
-        char seconds[32], value[32];
-        auto s = std::to_chars(seconds, seconds + sizeof seconds, static_cast<double>(report.clock) / sampleRate);
-        auto v = std::to_chars(value, value + sizeof value, static_cast<float>(report.value));
-        csv += std::to_string(report.clock) + "," + std::string(seconds, s.ptr) + ",\"" + report.pin + "\"," +
-               std::string(value, v.ptr) + "\n";
-    }
+    for (const ControlReport& report : control)
+        csv += std::to_string(report.clock) + "," + shortestText(static_cast<double>(report.clock) / sampleRate) +
+               ",\"" + report.pin + "\"," + shortestText(static_cast<float>(report.value)) + "\n";
     return csv;
 }
 

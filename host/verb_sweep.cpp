@@ -1,10 +1,10 @@
 // tqhost sweep LIB MODULE --pin IN --from A --to B --steps N [--set PIN=VALUE ...]
 //                         [--curve] --out FILE.csv|FILE.svg
-#include <charconv>
 #include <ostream>
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
+#include "host/text_output.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"
 
@@ -26,11 +26,7 @@ constexpr const char* kShaperId = "tq_4Shaping";
 
 bool isNumberPin(const PinInfo& pin) { return pin.datatype != DT_STRING; }
 
-std::string floatText(double value) {
-    char text[32];
-    auto result = std::to_chars(text, text + sizeof text, static_cast<float>(value));
-    return std::string(text, result.ptr);
-}
+std::string floatText(double value) { return shortestText(static_cast<float>(value)); }
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\n") == std::string::npos) return text;
