@@ -52,12 +52,11 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
     m_state.resize(m_pins.size());
     m_bufferCapacity = std::max<size_t>(kInitialBufferFrames, static_cast<size_t>(m_blockSize));
     for (const PinInfo& pin : m_pins) {
+        if (pin.isDspPin()) m_tableIndexOfDsp.push_back(pin.tableIndex);
         if (!hostOwnsMember(pin)) {
             if (pin.variableAddress != nullptr) poison::fill(pin.variableAddress, pin.datatype);
-            if (pin.isDspPin()) m_tableIndexOfDsp.push_back(pin.tableIndex);
             continue;
         }
-        m_tableIndexOfDsp.push_back(pin.tableIndex);
         PinState& state = m_state[pin.tableIndex];
         if (pin.datatype == DT_FSAMPLE) {
             state.samples = LowArray<float>(m_bufferCapacity);
