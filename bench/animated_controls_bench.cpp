@@ -13,9 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "bench/bench_pack.h"
 #include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/platform.h"
 #include "modules/countdown.h"
 #include "modules/magnet.h"
 #include "modules/peak_hold.h"
@@ -109,12 +108,6 @@ void magnetHandleMove(benchmark::State& state) {
         handle = 0.625f - handle;
     }
     state.SetItemsProcessed(state.iterations());
-}
-
-// The pack file next to this program, loaded once.
-const tqhost::Library& pack() {
-    static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);
-    return library;
 }
 
 // One SeGuiPin::setValueFloat of a GUI half (a magnet's, writing its indicator).

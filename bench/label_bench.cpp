@@ -12,9 +12,8 @@
 #include <limits>
 #include <string>
 
+#include "bench/bench_pack.h"
 #include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/platform.h"
 #include "modules/labels/label_engine.h"
 #include "se_sdk2/SEGUI_base.h"
 
@@ -44,8 +43,7 @@ std::string fullList(const std::string& lead) {
 // A started tq_FloatLabel on our host, reporting nothing back, with full
 // lists, a time-out that never ends and every read pin given a value.
 struct FloatLabelOnHost {
-    tqhost::Library pack{tqhost::executableDirectory() + "/" TQ_PACK_FILE};
-    tqhost::GuiInstance gui{pack, kFloatLabelIndex};
+    tqhost::GuiInstance gui{pack(), kFloatLabelIndex};
 
     FloatLabelOnHost() {
         gui.setText(0, fullList("pre "), false);
