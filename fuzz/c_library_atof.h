@@ -2,12 +2,14 @@
 // locale, on the text cut where strtod would start reading a form the rule
 // leaves out (an infinity, a NaN, a hexadecimal number). The rule documents
 // those as "0x10" reading its "0" and "inf" reading 0.0, which is exactly what
-// strtod makes of the part before them.
+// strtod makes of the part before them. And the atoi rule: strtoll clamped to
+// the 32-bit range, as strtol is where long has 32 bits.
 #pragma once
 
 #include <locale.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -46,6 +48,12 @@ inline double cLocaleStrtod(const std::string& text) {
 // the number ends at the first, as in strtod).
 inline double referenceAtof(std::string_view field) {
     return cLocaleStrtod(std::string(field.substr(0, extendedFormStart(field))));
+}
+
+// The number the atoi rule reads from a field (it ends at a zero byte too).
+inline int32_t referenceAtoi(std::string_view field) {
+    const long long wide = std::strtoll(std::string(field).c_str(), nullptr, 10);
+    return static_cast<int32_t>(wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide);
 }
 
 }  // namespace fuzz

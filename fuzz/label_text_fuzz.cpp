@@ -24,12 +24,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/c_library_atof.h"
 #include "host/pin_table.h"
 #include "modules/labels/float_label.h"
 #include "modules/labels/label_engine.h"
 
 namespace {
 
+using fuzz::referenceAtoi;
 using tq::labels::kFieldLimit;
 
 [[noreturn]] void fail(const std::string& message) {
@@ -70,11 +72,6 @@ std::string referenceCut(std::string_view full, int32_t decimals) {
     cut += full[i++];
     for (int32_t copied = 0; i < limit && copied < decimals; ++copied) cut += full[i++];
     return cut;
-}
-
-int32_t referenceAtoi(const std::string& field) {
-    const long long wide = std::strtoll(field.c_str(), nullptr, 10);
-    return static_cast<int32_t>(wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide);
 }
 
 void checkFields(std::string_view list) {

@@ -63,9 +63,8 @@ void checkParse(std::string_view field) {
 }
 
 void checkInteger(std::string_view field) {
-    const std::string text(field);  // strtoll stops at an embedded zero byte, as the rule stops at any non-digit
-    const long long wide = std::strtoll(text.c_str(), nullptr, 10);
-    const long long expected = wide < INT32_MIN ? INT32_MIN : wide > INT32_MAX ? INT32_MAX : wide;
+    // The reference stops at an embedded zero byte, as the rule stops at any non-digit.
+    const std::int32_t expected = fuzz::referenceAtoi(field);
     const std::int32_t ours = tq::parseIntegerPrefix(field);
     if (ours != expected)
         fail("parseIntegerPrefix(\"" + tqhost::escapeText(field) + "\") = " + std::to_string(ours) +
