@@ -2,6 +2,8 @@
 // the tool goes on, and our own pack passes every check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <sstream>
 
 #include "host/cli.h"
@@ -24,6 +26,22 @@ struct ValidateCase {
 };
 
 void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
+
+// The reason of every check the text output of a run reports failed on
+// `module`, by check name (with " #N" under --repeat).
+std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module) {
+    const std::string prefix = "failed  " + module + "  ";
+    std::map<std::string, std::string> failed;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const size_t end = line.find("  (", prefix.size());
+        const size_t reason = line.find("): ", end);
+        failed[line.substr(prefix.size(), end - prefix.size())] =
+            reason == std::string::npos ? "" : line.substr(reason + 3);
+    }
+    return failed;
+}
 
 class Validate : public ::testing::TestWithParam<ValidateCase> {};
 
@@ -155,25 +173,92 @@ INSTANTIATE_TEST_SUITE_P(
                "the GUI half was closed with ticks still on")),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
+// Each promise of the battery has a module of the faulty pack that breaks it
+// where only the check making that promise looks: the whole battery on that
+// module fails that check and passes or skips every other.
+struct CaughtCase {
+    const char* module;
+    const char* check;   // the one check that must fail
+    const char* reason;  // found in its reason
+    std::vector<std::string> options = {};      // after "validate PACK --module MODULE"
+    std::vector<std::string> alsoFailing = {};  // checks that cannot help failing with it
+};
+
+void PrintTo(const CaughtCase& c, std::ostream* out) { *out << c.module; }
+
+class CaughtOnlyByItsCheck : public ::testing::TestWithParam<CaughtCase> {};
+
+TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
+    const CaughtCase& c = GetParam();
+    std::vector<std::string> args = {"validate", faultyPack(), "--module", c.module};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+    const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module);
+    std::vector<std::string> expected = c.alsoFailing;
+    expected.push_back(c.check);
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> names;
+    for (const auto& [name, reason] : failed) names.push_back(name);
+    EXPECT_EQ(names, expected) << out.str();
+    const auto caught = failed.find(c.check);
+    ASSERT_NE(caught, failed.end()) << out.str();
+    EXPECT_NE(caught->second.find(c.reason), std::string::npos) << caught->second;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPack, CaughtOnlyByItsCheck,
+    ::testing::Values(
+        CaughtCase{"fx_Infinite", "dsp-process-finite-audio",
+                   "\"OUT\" sample 0 is inf at 44100 Hz, block size 1, clock 0, from finite inputs"},
+        CaughtCase{"fx_Oversized", "dsp-process-oversized-call",
+                   "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample "},
+        CaughtCase{"fx_PastStamp", "dsp-process-protocol",
+                   "HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1 at 192000 Hz"},
+        // Each check in a child of its own: only the hundred rounds of
+        // dsp-lifecycle open the module 57 times.
+        CaughtCase{"fx_PoolOf56", "dsp-lifecycle", "round 57: HM_PIN_BUFFER: DSP pin 99 does not exist",
+                   {"--isolate", "test"}},
+        // gui-ticks-consistent drives the GUI half through the same changes
+        // and echo modes, so a protocol fault of that drive fails it too.
+        CaughtCase{"fx_EchoFault", "gui-random-changes",
+                   "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99", {}, {"gui-ticks-consistent"}},
+        CaughtCase{"fx_TickFault", "gui-ticks-consistent",
+                   "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent"},
+        CaughtCase{"fx_UnloadExit", "module-unload",
+                   "the child process ended (exit status 3) after gui-ticks-consistent, while the pack was unloaded"}),
+    [](const ::testing::TestParamInfo<CaughtCase>& info) { return std::string(info.param.module); });
+
+// The reasons of the checks a run of dsp-process-finite-audio on fx_RareNaN
+// failed: where its rare NaN was found shows which inputs a seed drew.
+std::map<std::string, std::string> rareNaNFailures(std::vector<std::string> options) {
+    std::vector<std::string> args = {"validate", faultyPack(), "--module", "fx_RareNaN", "--include",
+                                     "^dsp-process-finite-audio$", "--only-failed"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+    return failedChecks(out.str(), "fx_RareNaN");
+}
+
 // The same seed finds the same rare input again; another seed other inputs.
 TEST(ValidateSeed, TheSameSeedGivesTheSameRun) {
-    auto failure = [](const char* seed) {
-        std::ostringstream out, err;
-        EXPECT_EQ(runTool({"validate", faultyPack(), "--module", "fx_RareNaN", "--include", "^dsp-process-finite-audio$",
-                           "--seed", seed, "--only-failed"},
-                          out, err),
-                  kExitExpectationFailed)
-            << out.str() << err.str();
-        const std::string text = out.str();
-        const size_t line = text.find("failed  fx_RareNaN  dsp-process-finite-audio");
-        EXPECT_NE(line, std::string::npos) << text;
-        const size_t message = text.find("): ", line);
-        return message == std::string::npos ? std::string() : text.substr(message, text.find('\n', message) - message);
-    };
-    const std::string first = failure("11");
+    const std::string first = rareNaNFailures({"--seed", "11"})["dsp-process-finite-audio"];
     EXPECT_NE(first.find("\"OUT\" sample 0 is nan at "), std::string::npos) << first;
-    EXPECT_EQ(failure("11"), first);
-    EXPECT_NE(failure("12"), first);
+    EXPECT_EQ(rareNaNFailures({"--seed", "11"})["dsp-process-finite-audio"], first);
+    EXPECT_NE(rareNaNFailures({"--seed", "12"})["dsp-process-finite-audio"], first);
+}
+
+// Under --repeat every repetition draws inputs of its own: each finds the rare NaN elsewhere.
+TEST(ValidateSeed, EachRepetitionHasASeedOfItsOwn) {
+    std::map<std::string, std::string> failed = rareNaNFailures({"--seed", "11", "--repeat", "3"});
+    const std::string first = failed["dsp-process-finite-audio #1"];
+    const std::string second = failed["dsp-process-finite-audio #2"];
+    const std::string third = failed["dsp-process-finite-audio #3"];
+    for (const std::string* reason : {&first, &second, &third})
+        EXPECT_NE(reason->find(" is nan at "), std::string::npos) << *reason;
+    EXPECT_NE(first, second);
+    EXPECT_NE(first, third);
+    EXPECT_NE(second, third);
 }
 
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {

@@ -6,6 +6,11 @@
 // below -900, which only some random inputs find), and faults of the
 // catalogue, the pin table, the lifecycle, statuses, sleep and the GUI half;
 // once a half of fx_UnloadCrash was made, the pack crashes while it is unloaded.
+// The modules after fx_UnloadCrash each break one promise of the battery
+// where only the check that makes it looks: an infinite output, a fault only
+// on calls larger than the announced block size, a status stamped in the past,
+// a fault on the 57th open, a fault only when the host echoes the GUI half's
+// own writes, one only on ticks, and a plain exit status 3 at unload.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
@@ -28,13 +33,21 @@ enum Fault {
     TICKS_LEFT_ON,   // the GUI half switches ticks on and never off
     BAD_GUI_WRITE,   // the GUI half writes a GUI pin that does not exist
     UNLOAD_CRASH,    // behaves, but the pack then crashes in a static destructor
+    INFINITE,        // told a block size of 1, outputs +infinity (never NaN)
+    OVERSIZED,       // outputs NaN past the announced block size of a call
+    PAST_STAMP,      // above 96 kHz stamps its statuses one sample before the event
+    POOL_OF_56,      // takes a slot of a pool of 56 at every DM_OPEN and never gives it back
+    ECHO_FAULT,      // the GUI half answers a report of its own write with a write to no pin
+    TICK_FAULT,      // the GUI half asks for ticks with 2 on every tick
+    UNLOAD_EXIT,     // behaves, but the pack's static destructor ends the process with status 3
     FAULTS
 };
 
 constexpr const char* kIds[FAULTS] = {
     "fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN", "fx Spaced", "fx_AnyKind",
     "fx_BadDefault", "fx_SharedMember", "fx_NoGui", "fx_OpenFault", "fx_BadStatus", "fx_Insomniac",
-    "fx_TicksLeftOn", "fx_BadGuiWrite", "fx_UnloadCrash"};
+    "fx_TicksLeftOn", "fx_BadGuiWrite", "fx_UnloadCrash", "fx_Infinite", "fx_Oversized", "fx_PastStamp",
+    "fx_PoolOf56", "fx_EchoFault", "fx_TickFault", "fx_UnloadExit"};
 
 enum Pin { IN, OUT, GAIN, LEVEL, PINS };  // LEVEL is a GUI pin only: not a DSP pin
 
@@ -45,13 +58,18 @@ void crash(int value) {
     *nowhere = value;
 }
 
-// Destroyed when the pack is unloaded (or the process ends); crashes there once armed.
-bool unloadCrashArmed;
-struct CrashAtUnload {
-    ~CrashAtUnload() {
-        if (unloadCrashArmed) crash(2);
+// Destroyed when the pack is unloaded (or the process ends); faults there once armed.
+Fault unloadFault = NONE;
+struct FaultAtUnload {
+    ~FaultAtUnload() {
+        if (unloadFault == UNLOAD_CRASH) crash(2);
+        if (unloadFault == UNLOAD_EXIT) std::_Exit(3);
     }
-} crashAtUnload;
+} faultAtUnload;
+
+// The slots POOL_OF_56 has taken since the pack was loaded.
+constexpr int kPoolSlots = 56;
+int poolSlotsTaken;
 
 struct Gain {
     DspPlugRecord record;
@@ -66,6 +84,18 @@ struct Gain {
         return host(&record, opcode, index, value, ptr, 0.0f);
     }
 };
+
+// The sample a module writes for frame `frame` of a call, `value` when it behaves.
+float output(const Gain& module, int32_t frame, float value) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    switch (module.fault) {
+        case NOT_A_NUMBER: return nan;
+        case RARE_NOT_A_NUMBER: return module.gain < -900.0f ? nan : value;
+        case INFINITE: return module.record.blockSize == 1 ? std::numeric_limits<float>::infinity() : value;
+        case OVERSIZED: return frame >= module.record.blockSize ? nan : value;
+        default: return value;
+    }
+}
 
 // [audio thread]
 void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
@@ -85,9 +115,8 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
         }
         default: break;
     }
-    const bool broken = module->fault == NOT_A_NUMBER || (module->fault == RARE_NOT_A_NUMBER && module->gain < -900.0f);
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (int32_t i = offset; i < offset + frames; ++i) module->out[i] = broken ? nan : module->in[i] * module->gain;
+    for (int32_t i = 0; i < frames; ++i)
+        module->out[offset + i] = output(*module, i, module->in[offset + i] * module->gain);
     if (!module->streaming && module->fault != INSOMNIAC) module->call(HM_SLEEP);
 }
 
@@ -97,7 +126,9 @@ void TQ_CDECL event(void* owner, ModuleEvent* event) {
     if (event->eventType != EV_PIN_STATUS) return;
     if (event->ptrParam == IN) module->streaming = event->intParam1 == PS_STREAMING;
     const int32_t status = module->fault == BAD_STATUS ? 7 : module->streaming ? PS_STREAMING : PS_ONE_SHOT;
-    module->call(HM_PIN_STATUS, OUT, status, reinterpret_cast<void*>(static_cast<uintptr_t>(event->time_stamp)));
+    const bool early = module->fault == PAST_STAMP && module->record.sampleRate > 96000.0f;
+    const uint32_t stamp = event->time_stamp - (early ? 1 : 0);
+    module->call(HM_PIN_STATUS, OUT, status, reinterpret_cast<void*>(static_cast<uintptr_t>(stamp)));
 }
 
 void* memberOf(Gain* module, int index) {
@@ -109,13 +140,15 @@ void* memberOf(Gain* module, int index) {
     return nullptr;
 }
 
-int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr, float) {
+int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
     auto* module = static_cast<Gain*>(static_cast<DspPlugRecord*>(record)->owner);
     switch (opcode) {
         case DM_OPEN:
-            if (module->fault == OPEN_FAULT) module->call(HM_PIN_BUFFER, 99);
+            if (module->fault == OPEN_FAULT || (module->fault == POOL_OF_56 && ++poolSlotsTaken > kPoolSlots))
+                module->call(HM_PIN_BUFFER, 99);
             return 0;
         case DM_CLOSE: delete module; return 1;
+        case DM_SET_SAMPLE_RATE: module->record.sampleRate = floatValue; return 0;
         case DM_SET_BLOCK_SIZE: module->record.blockSize = value; return 0;
         case DM_PIN_PROPERTIES: {
             if (index < 0 || index >= PINS) return 0;
@@ -138,22 +171,43 @@ struct Panel {
     HostCallback host;
     Fault fault;
 
-    int32_t call(int32_t opcode, int32_t index = 0) { return host(&record, opcode, index, 0, nullptr, 0.0f); }
+    int32_t call(int32_t opcode, int32_t index = 0, void* ptr = nullptr, float floatValue = 0.0f) {
+        return host(&record, opcode, index, 0, ptr, floatValue);
+    }
 };
 
-// [ui thread] A passive GUI half: ticks off from the start to the end.
+// ECHO_FAULT sets LEVEL to this value after every outside change and takes a
+// report of it, which only a host that echoes the module's writes sends, for
+// a state it cannot be in.
+constexpr float kOwnLevel = 0.25f;
+
+void answerChange(Panel& panel) {
+    float level = 0.0f;
+    panel.call(GH_GET_PIN_VALUE, LEVEL, &level);
+    if (level == kOwnLevel)
+        panel.call(GH_SET_PIN_VALUE, 99);
+    else
+        panel.call(GH_SET_PIN_VALUE, LEVEL, nullptr, kOwnLevel);
+}
+
+// [ui thread] A passive GUI half: ticks off from the start to the end (on for TICK_FAULT).
 int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t, int32_t, void*, float) {
     auto* panel = static_cast<Panel*>(static_cast<GuiPlugRecord*>(record)->owner);
     switch (opcode) {
-        case GM_INITIALISE: panel->call(GH_SET_TICKS, panel->fault == TICKS_LEFT_ON ? 1 : 0); return 0;
+        case GM_INITIALISE:
+            panel->call(GH_SET_TICKS, panel->fault == TICKS_LEFT_ON || panel->fault == TICK_FAULT ? 1 : 0);
+            return 0;
         case GM_PIN_VALUE_CHANGED:
             if (panel->fault == BAD_GUI_WRITE) panel->call(GH_SET_PIN_VALUE, 99);
+            if (panel->fault == ECHO_FAULT) answerChange(*panel);
             return 0;
         case GM_CLOSE:
             if (panel->fault != TICKS_LEFT_ON) panel->call(GH_SET_TICKS, 0);
             delete panel;
             return 1;
-        case GM_TICK: return 1;
+        case GM_TICK:
+            if (panel->fault == TICK_FAULT) panel->call(GH_SET_TICKS, 2);
+            return 1;
     }
     return 0;
 }
@@ -186,7 +240,7 @@ FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProper
 FIXTURE_EXPORT void* TQ_CDECL makeModule(uint32_t index, int32_t kind, HostCallback host, void* cookie) {
     if (index >= FAULTS) return nullptr;
     const auto fault = static_cast<Fault>(index);
-    if (fault == UNLOAD_CRASH) unloadCrashArmed = true;
+    if (fault == UNLOAD_CRASH || fault == UNLOAD_EXIT) unloadFault = fault;
     if (kind == MODULE_KIND_DSP || (fault == ANY_KIND && kind != MODULE_KIND_GUI)) return makeGain(fault, host, cookie);
     if (kind == MODULE_KIND_GUI && fault != NO_GUI) {
         auto* panel = new Panel{};
