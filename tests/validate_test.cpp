@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "host/cli.h"
@@ -250,15 +251,15 @@ TEST(ValidateSeed, TheSameSeedGivesTheSameRun) {
 
 // Under --repeat every repetition draws inputs of its own: each finds the rare NaN elsewhere.
 TEST(ValidateSeed, EachRepetitionHasASeedOfItsOwn) {
-    std::map<std::string, std::string> failed = rareNaNFailures({"--seed", "11", "--repeat", "3"});
-    const std::string first = failed["dsp-process-finite-audio #1"];
-    const std::string second = failed["dsp-process-finite-audio #2"];
-    const std::string third = failed["dsp-process-finite-audio #3"];
-    for (const std::string* reason : {&first, &second, &third})
-        EXPECT_NE(reason->find(" is nan at "), std::string::npos) << *reason;
-    EXPECT_NE(first, second);
-    EXPECT_NE(first, third);
-    EXPECT_NE(second, third);
+    const std::map<std::string, std::string> failed = rareNaNFailures({"--seed", "11", "--repeat", "3"});
+    std::set<std::string> places;
+    for (const char* repetition : {" #1", " #2", " #3"}) {
+        const auto found = failed.find(std::string("dsp-process-finite-audio") + repetition);
+        ASSERT_NE(found, failed.end()) << repetition;
+        EXPECT_NE(found->second.find(" is nan at "), std::string::npos) << found->second;
+        places.insert(found->second);
+    }
+    EXPECT_EQ(places.size(), 3u);
 }
 
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {

@@ -176,9 +176,9 @@ struct Panel {
     }
 };
 
-// ECHO_FAULT sets LEVEL to this value after every outside change and takes a
-// report of it, which only a host that echoes the module's writes sends, for
-// a state it cannot be in.
+// ECHO_FAULT sets LEVEL to this value after every outside change; a report
+// of that value, which only a host echoing the module's own writes sends, it
+// answers with a write to a pin that does not exist.
 constexpr float kOwnLevel = 0.25f;
 
 void answerChange(Panel& panel) {
