@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "host/isolation.h"
 #include "host/reference.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"
@@ -139,7 +140,7 @@ Span halfToCreate(const ModuleInfo& module, const std::vector<PinInfo>& pins) {
                  "`: every pin is a GUI pin, served by the GUI half; the DSP half has no pins.");
 }
 
-ModuleSection moduleSection(const Library& library, const ModuleInfo& module) {
+ModuleSection moduleSection(const Library& library, const ModuleInfo& module, const std::string* unreadable) {
     ModuleSection section;
     section.id = module.id;
     section.title = std::to_string(module.index) + " · " + module.id;
@@ -149,7 +150,12 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module) {
         section.paragraphs.push_back(prose(reference->doc->summary));
     else
         section.paragraphs.push_back(
-            text("tqhost has no description of this module: the pin table is the pack's own, without meanings."));
+            text("tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
+    if (unreadable != nullptr) {
+        section.paragraphs.push_back(
+            {{Inline::Kind::emphasis, "tqhost cannot read its pin table, which comes from its DSP half: " + *unreadable + ".", {}}});
+        return section;
+    }
     std::vector<PinInfo> pins;
     try {
         pins = library.pinTable(module.index);
@@ -174,7 +180,7 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module) {
     return section;
 }
 
-Reference reference(const Library& library) {
+Reference reference(const Library& library, const std::map<uint32_t, std::string>& unreadable) {
     Reference result;
     result.title = std::filesystem::path(library.path()).stem().string() + " module reference";
     Span origin = prose(
@@ -195,7 +201,8 @@ Reference reference(const Library& library) {
     for (const ModuleInfo& module : library.modules()) {
         result.contents.rows.push_back(
             {text(std::to_string(module.index)), {{Inline::Kind::link, module.id, "#" + module.id}}, text(module.name)});
-        result.modules.push_back(moduleSection(library, module));
+        const auto problem = unreadable.find(module.index);
+        result.modules.push_back(moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second));
     }
     return result;
 }
@@ -248,8 +255,9 @@ Span prose(const std::string& text) {
     return span;
 }
 
-std::map<std::string, std::string> buildReference(const Library& library) {
-    const Reference content = reference(library);
+std::map<std::string, std::string> buildReference(const Library& library,
+                                                  const std::map<uint32_t, std::string>& unreadable) {
+    const Reference content = reference(library, unreadable);
     std::map<std::string, std::string> files;
     for (const ModuleSection& section : content.modules)
         for (const Picture& picture : section.pictures) files[picture.file] = picture.svg;
@@ -266,9 +274,15 @@ int docVerb(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         else words.unknown();
     }
     if (folder.empty()) throw UsageError("--out DIR is needed");
-    requireLoadable(words[0]);
+    // A child makes each module's halves first: a pin table is read from a DSP
+    // half, and one that takes the process down must not take the tool.
+    const Probe probe = probeLibrary(words[0], true);
+    if (!probe.loaded) throw HostError(probe.problem);
+    std::map<uint32_t, std::string> unreadable;
+    for (const ProbedModule& module : probe.modules)
+        if (!module.dspProblem.empty()) unreadable[module.index] = module.dspProblem;
     const Library library(words[0]);
-    const std::map<std::string, std::string> files = buildReference(library);
+    const std::map<std::string, std::string> files = buildReference(library, unreadable);
     replaceFolder(folder, files);
     out << "doc: " << files.size() << " files written to " << folder << '\n';
     return 0;

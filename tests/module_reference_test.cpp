@@ -83,6 +83,25 @@ TEST(ModuleReference, PackWithoutReferenceTablesGetsItsOwnPinTables) {
     EXPECT_NE(html.find("<td>Host fixture &quot;GUI&quot; side</td>"), std::string::npos);
 }
 
+// A module whose DSP half takes the process down has its section without a pin
+// table, and the reference of the rest is written.
+TEST(ModuleReference, DocSurvivesAModuleWhoseDspHalfAborts) {
+    const std::string fixture = testing::binaryFile("tq_framework_fixture.sem");
+    ScratchFolder folder("doc_aborting_module");
+    std::ostringstream out, err;
+    ASSERT_EQ(runTool({"doc", fixture, "--out", folder.file("docs")}, out, err), 0) << err.str();
+    const std::string md = fileText(folder.file("docs/modules.md"));
+    const Library library(fixture);
+    for (const ModuleInfo& module : library.modules())
+        EXPECT_NE(md.find("<a id=\"" + module.id + "\"></a>"), std::string::npos) << module.id;
+    const size_t aborting = md.find("## 4 · fw_StoreInput");
+    ASSERT_NE(aborting, std::string::npos);
+    EXPECT_NE(md.find("*tqhost cannot read its pin table, which comes from its DSP half: creating it ended the process",
+                      aborting),
+              std::string::npos);
+    EXPECT_NE(md.find("| 0 | `", md.find("## 0 · fw_GuiDualPlain")), std::string::npos) << "the first module's pin table";
+}
+
 // The half a module's reference tells a newcomer to create is the one its
 // example scenario creates first.
 TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
