@@ -149,11 +149,11 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
     if (reference != nullptr)
         section.paragraphs.push_back(prose(reference->doc->summary));
     else
-        section.paragraphs.push_back(
-            text("tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
+        section.paragraphs.push_back(text(
+            "tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
     if (unreadable != nullptr) {
-        section.paragraphs.push_back(
-            {{Inline::Kind::emphasis, "tqhost cannot read its pin table, which comes from its DSP half: " + *unreadable + ".", {}}});
+        const std::string why = "tqhost cannot read its pin table, which comes from its DSP half: " + *unreadable + ".";
+        section.paragraphs.push_back({{Inline::Kind::emphasis, why, {}}});
         return section;
     }
     std::vector<PinInfo> pins;
@@ -194,15 +194,17 @@ Reference reference(const Library& library, const std::map<uint32_t, std::string
         origin,
         prose("Direction and datatype are the module's own declaration. Pins marked GUI are served by the module's "
               "GUI half through the host (the host's user interface reads and writes them whatever their "
-              "direction); the others are DSP pins, which the audio engine feeds. A pin without a default starts "
-              "unset: the host has written nothing to it. One volt on a panel is a sample value of 0.1."),
+              "direction); the others are DSP pins, which the audio engine feeds. A GUI pin without a default starts "
+              "unset: the host has written nothing to it (a DSP input without one starts at 0 or the empty text). "
+              "One volt on a panel is a sample value of 0.1."),
     };
     result.contents.header = {"Index", "Identifier", "Name"};
     for (const ModuleInfo& module : library.modules()) {
         result.contents.rows.push_back(
             {text(std::to_string(module.index)), {{Inline::Kind::link, module.id, "#" + module.id}}, text(module.name)});
         const auto problem = unreadable.find(module.index);
-        result.modules.push_back(moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second));
+        result.modules.push_back(
+            moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second));
     }
     return result;
 }
