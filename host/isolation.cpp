@@ -62,8 +62,11 @@ int probeChild(const std::string& path, bool halves, std::ostream& out, std::ost
         out.flush();
         if (!halves) return kExitOk;
         for (const ModuleInfo& module : library.modules()) {
-            out << kHalvesMark << module.index << '\t' << tryHalf<DspInstance>(library, module.index) << '\t'
-                << tryHalf<GuiInstance>(library, module.index) << '\n';
+            // Both halves are tried before the line is begun: a half that ends the process
+            // must not leave a partial line that reads as a success.
+            const std::string dspProblem = tryHalf<DspInstance>(library, module.index);
+            const std::string guiProblem = tryHalf<GuiInstance>(library, module.index);
+            out << kHalvesMark << module.index << '\t' << dspProblem << '\t' << guiProblem << '\n';
             out.flush();
         }
         return kExitOk;

@@ -6,6 +6,20 @@
 
 namespace tqhost {
 
+std::string xmlEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 namespace {
 
 constexpr double kWidth = 780, kHeight = 400;
@@ -20,20 +34,6 @@ std::string fixed(double value, int decimals) {
     std::string shown(text, result.ptr);
     if (shown.find_first_not_of("-0.") == std::string::npos) return decimals > 0 ? "0." + std::string(decimals, '0') : "0";
     return shown;
-}
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 // A range and the step of its ticks: 1, 2 or 5 times a power of ten, about
@@ -90,7 +90,7 @@ std::string svgPlot(const Plot& plot) {
                       "\" font-family=\"sans-serif\" font-size=\"12\">\n";
     svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
     svg += "<text x=\"" + fixed((kLeft + kRight) / 2, 1) + "\" y=\"24\" text-anchor=\"middle\" font-size=\"15\">" +
-           escaped(plot.title) + "</text>\n";
+           xmlEscaped(plot.title) + "</text>\n";
 
     // Grid, ticks and their numbers.
     svg += "<g stroke=\"#dddddd\">\n";
@@ -109,9 +109,9 @@ std::string svgPlot(const Plot& plot) {
     svg += "<rect x=\"" + fixed(kLeft, 1) + "\" y=\"" + fixed(kTop, 1) + "\" width=\"" + fixed(kRight - kLeft, 1) +
            "\" height=\"" + fixed(kBottom - kTop, 1) + "\" fill=\"none\" stroke=\"black\"/>\n";
     svg += "<text x=\"" + fixed((kLeft + kRight) / 2, 1) + "\" y=\"" + fixed(kBottom + 38, 1) +
-           "\" text-anchor=\"middle\">" + escaped(plot.xLabel) + "</text>\n";
+           "\" text-anchor=\"middle\">" + xmlEscaped(plot.xLabel) + "</text>\n";
     svg += "<text transform=\"translate(18 " + fixed((kTop + kBottom) / 2, 1) +
-           ") rotate(-90)\" text-anchor=\"middle\">" + escaped(plot.yLabel) + "</text>\n";
+           ") rotate(-90)\" text-anchor=\"middle\">" + xmlEscaped(plot.yLabel) + "</text>\n";
 
     // One path per series; a value that is not finite ends a stretch.
     for (size_t s = 0; s < plot.series.size(); ++s) {
@@ -138,7 +138,7 @@ std::string svgPlot(const Plot& plot) {
         svg += "<line x1=\"" + fixed(kRight + 14, 1) + "\" y1=\"" + row + "\" x2=\"" + fixed(kRight + 34, 1) +
                "\" y2=\"" + row + "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
         svg += "<text x=\"" + fixed(kRight + 40, 1) + "\" y=\"" + fixed(kTop + 12 + 18 * s, 1) + "\">" +
-               escaped(series.name) + "</text>\n";
+               xmlEscaped(series.name) + "</text>\n";
     }
     svg += "</svg>\n";
     return svg;

@@ -24,4 +24,7 @@ struct Plot {
 
 std::string svgPlot(const Plot& plot);
 
+// Text for XML or HTML: & < > and " as entities.
+std::string xmlEscaped(const std::string& text);
+
 }  // namespace tqhost

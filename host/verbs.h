@@ -134,7 +134,10 @@ Plot sweepPlot(const SweepResult& result);
 // ---- doc ----
 
 // The module reference, file name (relative to the output folder) to content:
-// "modules.md" and its pictures.
-std::map<std::string, std::string> buildReference(const Library& library);
+// "modules.md", "modules.html" and the pictures. `unreadable`: the modules
+// whose DSP half a child could not make (index to why), whose pin tables are
+// not asked for.
+std::map<std::string, std::string> buildReference(const Library& library,
+                                                  const std::map<uint32_t, std::string>& unreadable = {});
 
 }  // namespace tqhost

@@ -14,13 +14,15 @@ inline constexpr PinDoc kPins[] = {
 };
 
 inline constexpr const char* kExampleCurve[] = {"Y2=-40", "Y3=-25", "Y4=-12", "Y5=-3"};
+inline constexpr const char* kInputAxis = "INPUT (samples, 1.0 = 10 V)";
+inline constexpr const char* kOutputAxis = "OUTPUT and a/10 (samples)";
 inline constexpr PictureDoc kPictures[] = {
     {"four_point_shaper_default.svg",
      "The default curve: every Y equals its X, so the bent value follows the input and the output is silence",
-     "INPUT", -7, 1, 161, {}, true, 0},
+     "INPUT", -7, 1, 161, {}, true, 0, kInputAxis, kOutputAxis},
     {"four_point_shaper_example.svg",
      "An example curve, Y = (−60, −40, −25, −12, −3) over the default X: outside −6 … 0 the input passes unbent",
-     "INPUT", -7, 1, 161, kExampleCurve, true, 0},
+     "INPUT", -7, 1, 161, kExampleCurve, true, 0, kInputAxis, kOutputAxis},
 };
 
 }  // namespace four_point_shaper_doc

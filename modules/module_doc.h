@@ -26,6 +26,8 @@ struct PictureDoc {
     std::span<const char* const> settings;  // "PIN=VALUE"
     bool curve;           // shaper: the bent value beside the output
     double seconds;       // render length
+    const char* xLabel = nullptr;  // axis labels in the pin table's units; null: the swept pin's name
+    const char* yLabel = nullptr;  // null: the output's name, or "value" for several
 };
 
 struct ModuleDoc {

@@ -17,8 +17,19 @@
 #include "modules/text_to_floats_doc.h"
 #include "modules/text_to_volts_doc.h"
 
-inline constexpr const ModuleDoc* kModuleDocs[] = {
-    &kFourPointShaperDoc, &kStringConcatDoc, &kPeakHoldDoc,    &kFloatLabelDoc, &kTextToFloatsDoc, &kBoolLabelDoc,
-    &kFloatLabel2Doc,     &kTextToVoltsDoc,  &kFloatsTextDoc,  &kPulseGeneratorDoc, &kTextPassDoc, &kGStopDoc,
-    &kMagnetDoc,          &kGuiWetDryDoc,    &kFloatScalerDoc, &kLockDoc,
+// Each module's reference table and its example scenario in examples/.
+struct ModuleReference {
+    const ModuleDoc* doc;
+    const char* example;
+};
+
+inline constexpr ModuleReference kModuleDocs[] = {
+    {&kFourPointShaperDoc, "four_point_shaper.run"}, {&kStringConcatDoc, "string_concat.run"},
+    {&kPeakHoldDoc, "peak_hold.run"},                {&kFloatLabelDoc, "float_label.run"},
+    {&kTextToFloatsDoc, "text_to_floats.run"},       {&kBoolLabelDoc, "bool_label.run"},
+    {&kFloatLabel2Doc, "float_label2.run"},          {&kTextToVoltsDoc, "text_to_volts.run"},
+    {&kFloatsTextDoc, "floats_text.run"},            {&kPulseGeneratorDoc, "pulse_generator.run"},
+    {&kTextPassDoc, "text_pass.run"},                {&kGStopDoc, "stop_timer.run"},
+    {&kMagnetDoc, "magnet.run"},                     {&kGuiWetDryDoc, "gui_wet_dry.run"},
+    {&kFloatScalerDoc, "float_scaler.run"},          {&kLockDoc, "countdown_lock.run"},
 };
