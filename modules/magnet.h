@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "se_sdk2/SEGUI_base.h"
+#include "modules/common/unticked_gui_half.h"
 #include "se_sdk2/SEModule_base.h"
 
 class DSP_tq_Magnet final : public IdleDspHalf {
@@ -18,9 +18,9 @@ public:
     bool pinProperties(int32_t index, SEPinProperties* props) noexcept override;
 };
 
-class GUI_tq_Magnet final : public GuiHalf<false> {
+class GUI_tq_Magnet final : public tq::UntickedGuiHalf {
 public:
-    using GuiHalf::GuiHalf;
+    using UntickedGuiHalf::UntickedGuiHalf;
 
     void initialise(bool flag) override;  // the magnet's defaults
     void onGuiPinValueChange(SeGuiPin* pin) override;
