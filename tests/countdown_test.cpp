@@ -213,6 +213,9 @@ TEST_P(Countdown, ItsOwnEndingWriteLeavesItExpiredWithTicksOff) {
     ASSERT_TRUE(tickAt(kStart + 2000));
     gui.log().clear();
     ASSERT_TRUE(tickAt(kStart + 2001));
+    const std::vector<Request> ending = {
+        {GH_SET_PIN_VALUE, kCount}, {GH_SET_PIN_VALUE, kAnimationPosition}, {GH_SET_PIN_VALUE, kBool}, {GH_SET_TICKS, 0}};
+    EXPECT_EQ(host.requestsInside(GM_TICK), ending);
     EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{1.0});
     EXPECT_EQ(host.writes(kBool), std::vector<double>{1});
     EXPECT_TRUE(expired());

@@ -102,6 +102,22 @@ TEST_P(LabelEngine, EachInputUsesItsOwnFieldOfEveryList) {
     }
 }
 
+// Start-up, a label, "Clear", "Default Text" and the time-out write the
+// "Output" pins and never read them, whatever the host reports back.
+TEST_P(LabelEngine, NeverReadsItsOutputs) {
+    gui.initialise(0);
+    half.show(1);
+    gui.setValue(row.clear, 0);
+    gui.setText(row.defaultText, "new idle");
+    gui.tick(10);
+    ASSERT_FALSE(gui.log().requests(GH_SET_PIN_TEXT).empty());
+    for (const tqhost::LogEntry& request : gui.log().select(tqhost::LogEntry::Kind::Request)) {
+        if (request.opcode != GH_GET_PIN_TEXT && request.opcode != GH_GET_PIN_VALUE) continue;
+        EXPECT_NE(request.index, row.firstOutput) << "request " << request.opcode;
+        EXPECT_NE(request.index, row.secondOutput) << "request " << request.opcode;
+    }
+}
+
 TEST_P(LabelEngine, ALabelGoesToTheFirstOutputThenTheSecondAndStartsTheTimeOut) {
     half.show(1);
     std::vector<int32_t> written;
