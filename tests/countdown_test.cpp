@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/gui_clock_fixture.h"
@@ -300,6 +302,61 @@ INSTANTIATE_TEST_SUITE_P(Modules, Countdown,
                                             ::testing::Values(EchoMode::None, EchoMode::Immediate,
                                                               EchoMode::Deferred)),
                          caseName);
+
+// A host whose write of "Animation Position" makes a wired control change
+// "Stop (s)" and reports that change from inside the write, while the
+// module's guard is up. One 32-bit cell per pin.
+class NestingHost {
+public:
+    explicit NestingHost(const char* id) {
+        record = static_cast<GuiPlugRecord*>(pack().makeModule(moduleIndex(id), MODULE_KIND_GUI, &callback, this));
+    }
+    ~NestingHost() { dispatch(GM_CLOSE); }
+    int32_t dispatch(int32_t opcode, int32_t index = 0) {
+        return record->dispatchEntry(record, opcode, index, 0, nullptr, 0.0f);
+    }
+
+    GuiPlugRecord* record;
+    int32_t cells[4] = {};
+    int32_t stopOnNextWrite = 0;  // written to "Stop (s)" and reported at the next write of "Animation Position"
+    bool ticks = false;
+
+private:
+    static int32_t TQ_CDECL callback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                     float floatValue) {
+        auto& host = *static_cast<NestingHost*>(static_cast<GuiPlugRecord*>(record)->hostCookie);
+        switch (opcode) {
+        case GH_GET_PIN_VALUE: std::memcpy(ptr, &host.cells[index], 4); return 0;
+        case GH_SET_PIN_VALUE:
+            if (index == kAnimationPosition) std::memcpy(&host.cells[index], &floatValue, 4);
+            else host.cells[index] = value;
+            if (index == kAnimationPosition && host.stopOnNextWrite != 0) {
+                host.cells[kStop] = std::exchange(host.stopOnNextWrite, 0);
+                host.dispatch(GM_PIN_VALUE_CHANGED, kStop);
+            }
+            return 0;
+        case GH_SET_TICKS: host.ticks = index != 0; return 0;
+        default: return 0;
+        }
+    }
+};
+
+// "Stop (s)" 5 at the start, changed to 1 from inside the start's own write:
+// the change restarts the countdown, which ends 1 s after the start.
+TEST(CountdownUnderANestingHost, AStopChangeReportedWhileTheGuardIsUpRestartsIt) {
+    for (const char* id : {"tq_Lock", "tq_GStop"}) {
+        module_clock::Control clock(kStart);
+        NestingHost host(id);
+        host.cells[kStop] = 5;
+        host.stopOnNextWrite = 1;
+        host.dispatch(GM_INITIALISE);
+        ASSERT_TRUE(host.ticks) << id;
+        module_clock::set(kStart + 1001);
+        EXPECT_EQ(host.dispatch(GM_TICK), 1) << id;
+        EXPECT_EQ(host.cells[kBool], 1) << id << ": ended 1 s after the start";
+        EXPECT_FALSE(host.ticks) << id;
+    }
+}
 
 // The two modules in one host: each its own end time, guard and ticks.
 TEST(CountdownSideBySide, LockAndStopTimerRunIndependently) {
