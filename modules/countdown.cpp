@@ -1,6 +1,5 @@
 #include "modules/countdown.h"
 
-#include "modules/common/self_update.h"
 #include "se_sdk2/millisecond_clock.h"
 #include "se_sdk2/pin_table.h"
 
@@ -37,7 +36,7 @@ void CountdownGui::restartCountdown() {
     {
         const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
         m_endTime = tq::wrappingAdd(now, tq::wrappingMul(stop, kMillisecondsPerSecond));
-        getPin(kAnimationPosition)->setValueFloat(0.0f);
+        m_ownPosition.write(*getPin(kAnimationPosition), 0.0f);
         getPin(kBool)->setValueInt(0);
     }
     enableTicks(true);
@@ -51,7 +50,7 @@ bool CountdownGui::onTick() {
 
     {
         const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
-        getPin(kAnimationPosition)->setValueFloat(1.0f);
+        m_ownPosition.write(*getPin(kAnimationPosition), 1.0f);
         getPin(kBool)->setValueInt(1);
     }
     enableTicks(false);
@@ -61,8 +60,8 @@ bool CountdownGui::onTick() {
 void CountdownGui::onGuiPinValueChange(SeGuiPin* pin) {
     switch (pin->pinIndex) {
     case kAnimationPosition:
-        if (m_selfUpdate == 1) break;  // our own write: no restart
-        restartCountdown();
+        // our own 0.0 or 1.0 coming back, at once or late, restarts nothing
+        if (m_ownPosition.outsideValue(m_selfUpdate, *pin)) restartCountdown();
         break;
     case kStop: restartCountdown(); break;
     default: break;  // "Bool" and "Count" change nothing

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "modules/common/self_update.h"
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
 
@@ -33,6 +34,7 @@ private:
     int32_t m_now = 0;          // clock reading of the latest tick, ms
     int32_t m_selfUpdate = 0;   // 1 while we write "Animation Position" and "Bool"
     int32_t m_secondsLeft = 0;  // as last written to "Count"
+    tq::OwnWrite m_ownPosition;  // our last write of "Animation Position"
 };
 
 class DSP_tq_Lock final : public CountdownDsp {

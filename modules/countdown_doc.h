@@ -21,12 +21,15 @@ inline constexpr ModuleDoc kLockDoc{
     "A countdown lock: at start it sets \"Animation Position\" to 0 and \"Bool\" to false, then locks for a while."
     " It counts down \"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on "
     "\"Count\"; when the time is up, \"Animation Position\" becomes 1 and \"Bool\" true. A move of \"Animation "
-    "Position\" from outside, or any change of \"Stop (s)\", starts the countdown afresh.",
+    "Position\" from outside, or any change of \"Stop (s)\", starts the countdown afresh; its own writes of it "
+    "never do, whether the host reports them back at once, late or never (under a host that never does, one "
+    "later outside write of exactly the value it last wrote is taken as its own: no module can tell the two apart).",
     countdown_doc::kPins, {}};
 
 inline constexpr ModuleDoc kGStopDoc{
     "tq_GStop",
     "A stop timer, the twin of tq_Lock with the same pins and behaviour under its own identifier. It counts down "
     "\"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on \"Count\"; when the "
-    "time is up, \"Animation Position\" becomes 1 and \"Bool\" true and it stops ticking.",
+    "time is up, \"Animation Position\" becomes 1 and \"Bool\" true and it stops ticking. Like the lock, it "
+    "stays stopped whenever the host reports its own writes back.",
     countdown_doc::kPins, {}};

@@ -1,8 +1,5 @@
 #include "modules/magnet.h"
 
-#include <bit>
-
-#include "modules/common/self_update.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -53,10 +50,18 @@ void GUI_tq_Magnet::initialise(bool flag) {
     }
 }
 
+// The handle rule's value comes back as a report of pin 0, at once or late;
+// either way it is not a value from outside. Without that, a late report
+// would move the handle again, and where the two rules are not each other's
+// inverse (a zone reaching past 0 or 1, a negative strength) the two would
+// feed each other without end.
 void GUI_tq_Magnet::onGuiPinValueChange(SeGuiPin* pin) {
+    if (pin->pinIndex == kValue) {
+        if (const auto value = m_ownValue.outsideValue(m_selfUpdate, *pin)) valueSet(*value);
+        return;
+    }
     if (m_selfUpdate == 1) return;
     if (pin->pinIndex == kHandle) handleMoved();
-    else if (pin->pinIndex == kValue) valueSet();
     // the value's copy, the indicator and the magnet itself take effect at the next move
 }
 
@@ -72,29 +77,15 @@ void GUI_tq_Magnet::handleMoved() {
     else if (outside) value = zone.centre + (1.0 - zone.centre) * (handle - zone.upper) / (1.0 - zone.upper);
 
     const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
-    m_valueWritten = std::bit_cast<uint32_t>(static_cast<float>(value));
-    getPin(kValue)->setValueFloat(static_cast<float>(value));
+    m_ownValue.write(*getPin(kValue), static_cast<float>(value));
     getPin(kValueCopy)->setValueFloat(static_cast<float>(value));
     getPin(kIndicator)->setValueFloat(outside ? 0.0f : 1.0f);
 }
 
-// The inverse mapping. The handle is written after the guard is down, so a
-// host that reports that write runs the handle rule, which sets the indicator.
-//
-// A host that reports writes only after the module has returned brings the
-// handle rule's own value back when the guard is already down. Taken as a
-// value from outside it would move the handle again, and where the two rules
-// are not each other's inverse (a zone reaching past 0 or 1, a negative
-// strength) the two would then feed each other without end. So that one
-// report is known by its value and ignored, as the guard ignores it during the
-// write: every host then sees what a host that reports at once sees.
-void GUI_tq_Magnet::valueSet() {
-    const float reported = getPin(kValue)->getValueFloat();
-    const bool ownWrite = m_valueWritten == std::bit_cast<uint32_t>(reported);
-    m_valueWritten.reset();
-    if (ownWrite) return;
-
-    const double value = reported;
+// The inverse mapping, for a value set from outside. The handle is written
+// after the guard is down, so a host that reports that write runs the handle
+// rule, which sets the indicator.
+void GUI_tq_Magnet::valueSet(double value) {
     const Zone zone = readZone();
     double handle = zone.centre;  // value equal to the centre, or unordered
     {

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
-#include "se_sdk2/SEGUI_base.h"
+#include "modules/common/self_update.h"
+#include "modules/common/unticked_gui_half.h"
 #include "se_sdk2/SEModule_base.h"
 
 class DSP_tq_Magnet final : public IdleDspHalf {
@@ -18,9 +18,9 @@ public:
     bool pinProperties(int32_t index, SEPinProperties* props) noexcept override;
 };
 
-class GUI_tq_Magnet final : public GuiHalf<false> {
+class GUI_tq_Magnet final : public tq::UntickedGuiHalf {
 public:
-    using GuiHalf::GuiHalf;
+    using UntickedGuiHalf::UntickedGuiHalf;
 
     void initialise(bool flag) override;  // the magnet's defaults
     void onGuiPinValueChange(SeGuiPin* pin) override;
@@ -29,10 +29,8 @@ private:
     struct Zone;
     Zone readZone();
     void handleMoved();
-    void valueSet();
+    void valueSet(double value);
 
     int32_t m_selfUpdate = 0;  // 1 while we write our own pins; reports meanwhile are ignored
-    // The bits of the value the handle rule last wrote to pin 0, until a
-    // report of that value comes back (or a value from outside is taken).
-    std::optional<uint32_t> m_valueWritten;
+    tq::OwnWrite m_ownValue;   // the handle rule's last write of the value, pin 0
 };

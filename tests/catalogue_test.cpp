@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,27 @@ TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryRow) {
         EXPECT_EQ(guiRecord->dispatchEntry(gui, GM_CLOSE, 0, 0, nullptr, 0), 1);
     }
     EXPECT_EQ(built, kBuiltRows);
+}
+
+// What GM_TICK answers, for the GUI half of every row: 1 where the module
+// overrides onTick (which then always returns true), 0 where the base's
+// answer stands.
+const std::map<std::string, int32_t> kTickResults = {
+    {"tq_4Shaping", 1},  {"tq_StrConcat", 1}, {"tqPeakHold", 1},        {"tq_FloatLabel", 1},
+    {"tq_DSPTeP2Fl", 1}, {"tq_BoolLabel", 1}, {"tq_FloatLabel2", 1},    {"tq_DSPTeP2V", 1},
+    {"tq_GUIFl2TeP", 1}, {"tq_Choke3", 1},    {"tq_TextPass2", 1},      {"tq_GStop", 1},
+    {"tq_Magnet", 0},    {"tq_GuiWetDry2", 1}, {"tq_DSPFloatScaler", 1}, {"tq_Lock", 1},
+};
+
+TEST_F(Catalogue, TickAnswersOneWhereTheModuleOverridesOnTickAndZeroElsewhere) {
+    for (const tqhost::ModuleInfo& module : library.modules()) {
+        const auto expected = kTickResults.find(module.id);
+        ASSERT_NE(expected, kTickResults.end()) << module.id << " has no row in the table";
+        tqhost::GuiInstance gui(library, module.index);
+        gui.initialise(0);
+        EXPECT_EQ(gui.dispatch(GM_TICK), expected->second) << module.id;
+    }
+    EXPECT_EQ(library.modules().size(), kTickResults.size());
 }
 
 TEST_F(Catalogue, MakeModuleRefusesUnknownKindsAndIndexes) {

@@ -1,13 +1,16 @@
 // tq_Lock and tq_GStop through our host with a controlled millisecond clock:
 // the start, the seconds left on every tick, the end strictly after the end
 // time, the restarts, and 32-bit time that wraps around. Both modules, under a
-// host that never reports their own writes and one that reports them at once.
+// host that never reports their own writes, one that reports them at once and
+// one that reports them after the module has returned.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/gui_clock_fixture.h"
@@ -42,6 +45,18 @@ protected:
     bool expired() const {
         return !gui.ticksEnabled() && gui.value(kAnimationPosition) == 1.0 && gui.value(kBool) == 1;
     }
+    // Whether a host in this mode reports the module's own writes back.
+    bool reportsOwnWrites() const { return std::get<1>(GetParam()) != EchoMode::None; }
+    // A control writes `value` to "Animation Position". A host that never
+    // reports the module's own writes has the module take the first write of
+    // exactly its last own value as that write's echo, so there the control
+    // writes it twice; the first must change nothing.
+    void moveAnimationPosition(double value) {
+        gui.setValue(kAnimationPosition, value);
+        if (reportsOwnWrites()) return;
+        EXPECT_TRUE(host.writes(kAnimationPosition).empty()) << value << " was taken as the module's own";
+        gui.setValue(kAnimationPosition, value);
+    }
 
     ClockedGui host;
     tqhost::GuiInstance& gui = host.gui;
@@ -58,7 +73,13 @@ TEST_P(Countdown, StartWritesPositionZeroAndFalseThenSwitchesTicksOn) {
     const std::vector<Request> expected = {
         {GH_GET_PIN_VALUE, kStop}, {GH_SET_PIN_VALUE, kAnimationPosition}, {GH_SET_PIN_VALUE, kBool},
         {GH_SET_TICKS, 1}};
-    EXPECT_EQ(host.topRequests(), expected);
+    std::vector<Request> requests = host.topRequests();
+    ASSERT_GE(requests.size(), expected.size());
+    EXPECT_EQ(std::vector<Request>(requests.begin(), requests.begin() + expected.size()), expected);
+    // A host that reports late brings the 0.0 back: it is read and taken as the module's own.
+    requests.erase(requests.begin(), requests.begin() + expected.size());
+    const std::vector<Request> echo = {{GH_GET_PIN_VALUE, kAnimationPosition}};
+    EXPECT_EQ(requests, std::get<1>(GetParam()) == EchoMode::Deferred ? echo : std::vector<Request>{});
 }
 
 // "Stop (s)" 5, ticks every 100 ms: 5 only in the very millisecond of the
@@ -171,16 +192,54 @@ TEST_P(Countdown, AStopChangeRestartsFromThatMomentWithTheNewLength) {
 TEST_P(Countdown, AnOutsideWriteOfAnimationPositionRestartsEvenWithTheValueItHolds) {
     start(5);
     module_clock::set(2000);
-    gui.setValue(kAnimationPosition, 0.0);  // what the module wrote
+    gui.log().clear();
+    moveAnimationPosition(0.0);  // what the module wrote
+    EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "one restart";
     ASSERT_TRUE(tickAt(7000));
     EXPECT_TRUE(counting()) << "the end moved to 7000";
     ASSERT_TRUE(tickAt(7001));
     EXPECT_TRUE(expired());
 
     module_clock::set(9000);
-    gui.setValue(kAnimationPosition, 1.0);  // what the module wrote at the end
+    gui.log().clear();
+    moveAnimationPosition(1.0);  // what the module wrote at the end
     EXPECT_TRUE(counting());
+    EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "one restart";
     ASSERT_TRUE(tickAt(14001));
+    EXPECT_TRUE(expired());
+}
+
+// Its ending 1.0 comes back at once, late or never: the countdown stays over.
+TEST_P(Countdown, ItsOwnEndingWriteLeavesItExpiredWithTicksOff) {
+    start(2);
+    ASSERT_TRUE(tickAt(kStart + 2000));
+    gui.log().clear();
+    ASSERT_TRUE(tickAt(kStart + 2001));
+    const std::vector<Request> ending = {
+        {GH_SET_PIN_VALUE, kCount}, {GH_SET_PIN_VALUE, kAnimationPosition}, {GH_SET_PIN_VALUE, kBool}, {GH_SET_TICKS, 0}};
+    EXPECT_EQ(host.requestsInside(GM_TICK), ending);
+    EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{1.0});
+    EXPECT_EQ(host.writes(kBool), std::vector<double>{1});
+    EXPECT_TRUE(expired());
+    module_clock::set(kStart + 9000);
+    EXPECT_EQ(gui.tick(3), 0) << "no ticks once expired";
+}
+
+// After the end, a control's move restarts it from that moment, once: the
+// restart's own 0.0 coming back restarts nothing.
+TEST_P(Countdown, AControlsMoveAfterTheEndRestartsItOnce) {
+    start(2);
+    ASSERT_TRUE(tickAt(kStart + 2001));
+    ASSERT_TRUE(expired());
+    module_clock::set(5000);
+    gui.log().clear();
+    gui.setValue(kAnimationPosition, 0.5);
+    EXPECT_TRUE(counting());
+    EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0});
+    EXPECT_EQ(host.writes(kBool), std::vector<double>{0});
+    ASSERT_TRUE(tickAt(7000));
+    EXPECT_TRUE(counting()) << "the end is 2 s after the move";
+    ASSERT_TRUE(tickAt(7001));
     EXPECT_TRUE(expired());
 }
 
@@ -240,35 +299,62 @@ std::string caseName(const ::testing::TestParamInfo<Countdown::ParamType>& info)
 
 INSTANTIATE_TEST_SUITE_P(Modules, Countdown,
                          ::testing::Combine(::testing::Values("tq_Lock", "tq_GStop"),
-                                            ::testing::Values(EchoMode::None, EchoMode::Immediate)),
+                                            ::testing::Values(EchoMode::None, EchoMode::Immediate,
+                                                              EchoMode::Deferred)),
                          caseName);
 
-// A host that reports a write only after the module's call has returned finds
-// the guard down: the ending tick's 1.0 comes back as an outside move, and
-// the countdown starts again at once (and so never stays expired).
-TEST(CountdownUnderDeferredReports, ItsOwnEndingWriteRestartsIt) {
+// A host whose write of "Animation Position" makes a wired control change
+// "Stop (s)" and reports that change from inside the write, while the
+// module's guard is up. One 32-bit cell per pin.
+class NestingHost {
+public:
+    explicit NestingHost(const char* id) {
+        record = static_cast<GuiPlugRecord*>(pack().makeModule(moduleIndex(id), MODULE_KIND_GUI, &callback, this));
+    }
+    ~NestingHost() { dispatch(GM_CLOSE); }
+    int32_t dispatch(int32_t opcode, int32_t index = 0) {
+        return record->dispatchEntry(record, opcode, index, 0, nullptr, 0.0f);
+    }
+
+    GuiPlugRecord* record;
+    int32_t cells[4] = {};
+    int32_t stopOnNextWrite = 0;  // written to "Stop (s)" and reported at the next write of "Animation Position"
+    bool ticks = false;
+
+private:
+    static int32_t TQ_CDECL callback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                     float floatValue) {
+        auto& host = *static_cast<NestingHost*>(static_cast<GuiPlugRecord*>(record)->hostCookie);
+        switch (opcode) {
+        case GH_GET_PIN_VALUE: std::memcpy(ptr, &host.cells[index], 4); return 0;
+        case GH_SET_PIN_VALUE:
+            if (index == kAnimationPosition) std::memcpy(&host.cells[index], &floatValue, 4);
+            else host.cells[index] = value;
+            if (index == kAnimationPosition && host.stopOnNextWrite != 0) {
+                host.cells[kStop] = std::exchange(host.stopOnNextWrite, 0);
+                host.dispatch(GM_PIN_VALUE_CHANGED, kStop);
+            }
+            return 0;
+        case GH_SET_TICKS: host.ticks = index != 0; return 0;
+        default: return 0;
+        }
+    }
+};
+
+// "Stop (s)" 5 at the start, changed to 1 from inside the start's own write:
+// the change restarts the countdown, which ends 1 s after the start.
+TEST(CountdownUnderANestingHost, AStopChangeReportedWhileTheGuardIsUpRestartsIt) {
     for (const char* id : {"tq_Lock", "tq_GStop"}) {
-        ClockedGui host(id, EchoMode::Deferred);
-        tqhost::GuiInstance& gui = host.gui;
-        gui.setValue(kAnimationPosition, 0.0, false);
-        gui.setValue(kBool, 0, false);
-        gui.setValue(kCount, 0, false);
-        gui.setValue(kStop, 2, false);
-        module_clock::set(kStart);
-        gui.initialise(0);
-        ASSERT_TRUE(host.tickAt(kStart + 2000));
-        gui.log().clear();
-        ASSERT_TRUE(host.tickAt(kStart + 2001));
-        // The restart's own 0.0 comes back too and restarts once more in the
-        // same millisecond; that write changes nothing, so it is not reported.
-        EXPECT_EQ(host.writes(kAnimationPosition), (std::vector<double>{1.0, 0.0, 0.0})) << id;
-        EXPECT_EQ(host.writes(kBool), (std::vector<double>{1, 0, 0})) << id;
-        EXPECT_TRUE(gui.ticksEnabled()) << id << ": counting again from 3001";
-        ASSERT_TRUE(host.tickAt(kStart + 4001));
-        EXPECT_EQ(gui.value(kBool), 0) << id;
-        ASSERT_TRUE(host.tickAt(kStart + 4002));
-        EXPECT_EQ(gui.value(kAnimationPosition), 0.0) << id << ": and again";
-        EXPECT_TRUE(gui.ticksEnabled()) << id;
+        module_clock::Control clock(kStart);
+        NestingHost host(id);
+        host.cells[kStop] = 5;
+        host.stopOnNextWrite = 1;
+        host.dispatch(GM_INITIALISE);
+        ASSERT_TRUE(host.ticks) << id;
+        module_clock::set(kStart + 1001);
+        EXPECT_EQ(host.dispatch(GM_TICK), 1) << id;
+        EXPECT_EQ(host.cells[kBool], 1) << id << ": ended 1 s after the start";
+        EXPECT_FALSE(host.ticks) << id;
     }
 }
 

@@ -43,6 +43,19 @@ public:
         return requests;
     }
 
+    // The requests the module made directly inside the host's calls with
+    // `opcode` (GM_TICK, GM_PIN_VALUE_CHANGED, ...) since the log was cleared.
+    std::vector<Request> requestsInside(int32_t opcode) const {
+        std::vector<Request> requests;
+        int32_t call = -1;
+        for (const tqhost::LogEntry& entry : gui.log().entries()) {
+            if (entry.kind == tqhost::LogEntry::Kind::Call && entry.depth == 0) call = entry.opcode;
+            if (entry.kind == tqhost::LogEntry::Kind::Request && entry.depth == 1 && call == opcode)
+                requests.emplace_back(entry.opcode, entry.index);
+        }
+        return requests;
+    }
+
     // The values written to `pin` since the log was cleared, in order.
     std::vector<double> writes(int pin) const {
         const bool real = gui.pin(pin).datatype == DT_REAL;

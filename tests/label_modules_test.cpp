@@ -102,6 +102,22 @@ TEST_P(LabelEngine, EachInputUsesItsOwnFieldOfEveryList) {
     }
 }
 
+// Start-up, a label, "Clear", "Default Text" and the time-out write the
+// "Output" pins and never read them, whatever the host reports back.
+TEST_P(LabelEngine, NeverReadsItsOutputs) {
+    gui.initialise(0);
+    half.show(1);
+    gui.setValue(row.clear, 0);
+    gui.setText(row.defaultText, "new idle");
+    gui.tick(10);
+    ASSERT_FALSE(gui.log().requests(GH_SET_PIN_TEXT).empty());
+    for (const tqhost::LogEntry& request : gui.log().select(tqhost::LogEntry::Kind::Request)) {
+        if (request.opcode != GH_GET_PIN_TEXT && request.opcode != GH_GET_PIN_VALUE) continue;
+        EXPECT_NE(request.index, row.firstOutput) << "request " << request.opcode;
+        EXPECT_NE(request.index, row.secondOutput) << "request " << request.opcode;
+    }
+}
+
 TEST_P(LabelEngine, ALabelGoesToTheFirstOutputThenTheSecondAndStartsTheTimeOut) {
     half.show(1);
     std::vector<int32_t> written;
@@ -111,26 +127,35 @@ TEST_P(LabelEngine, ALabelGoesToTheFirstOutputThenTheSecondAndStartsTheTimeOut) 
     EXPECT_EQ(gui.log().requests(GH_SET_TICKS).back().index, 1);
 }
 
-// Start-up with flag false fills what is empty; a pin holding any text keeps it.
+// Start-up with flag false fills what is empty; a pin holding any text, a
+// single blank included, keeps it.
 TEST_P(LabelEngine, StartUpWithFlagFalseFillsOnlyEmptyPins) {
-    tqhost::GuiInstance fresh(pack(), moduleIndex(half.module.id));
-    fresh.setEcho(echo());
-    fresh.setValue(row.timeOut, 3, false);
-    fresh.setValue(row.clear, 1, false);
-    fresh.setText(row.listCount - 1, " ", false);  // the last list holds one blank
-    fresh.initialise(0);
-    for (int32_t k = 0; k < row.listCount - 1; ++k) EXPECT_EQ(fresh.text(k), tq::labels::kEmptyList) << "list " << k;
-    EXPECT_EQ(fresh.text(row.listCount - 1), " ");
-    EXPECT_EQ(fresh.text(row.defaultText), "default text");
-    EXPECT_FALSE(fresh.ticksEnabled());
-    const tqhost::LogEntry firstRequest = fresh.log().select(tqhost::LogEntry::Kind::Request).front();
-    EXPECT_EQ(firstRequest.opcode, GH_SET_TICKS) << "ticks are switched off first";
-    EXPECT_EQ(firstRequest.index, 0);
-    // Reported back, the new "Default Text" goes to the outputs like any change of it.
-    const std::string shown = echo() == EchoMode::None ? "" : "default text";
-    EXPECT_EQ(fresh.text(row.firstOutput), shown);
-    EXPECT_EQ(fresh.text(row.secondOutput), shown);
-    EXPECT_TRUE(fresh.errors().empty()) << fresh.errors().front();
+    struct Case {
+        int32_t blankPin;  // the one pin that holds a blank at start-up
+        const char* defaultText;
+    };
+    for (const Case c : {Case{row.listCount - 1, "default text"}, Case{row.defaultText, " "}}) {
+        SCOPED_TRACE("a blank in pin " + std::to_string(c.blankPin));
+        tqhost::GuiInstance fresh(pack(), moduleIndex(half.module.id));
+        fresh.setEcho(echo());
+        fresh.setValue(row.timeOut, 3, false);
+        fresh.setValue(row.clear, 1, false);
+        fresh.setText(c.blankPin, " ", false);
+        fresh.initialise(0);
+        for (int32_t k = 0; k < row.listCount; ++k)
+            EXPECT_EQ(fresh.text(k), k == c.blankPin ? " " : tq::labels::kEmptyList) << "list " << k;
+        EXPECT_EQ(fresh.text(row.defaultText), c.defaultText);
+        EXPECT_FALSE(fresh.ticksEnabled());
+        const tqhost::LogEntry firstRequest = fresh.log().select(tqhost::LogEntry::Kind::Request).front();
+        EXPECT_EQ(firstRequest.opcode, GH_SET_TICKS) << "ticks are switched off first";
+        EXPECT_EQ(firstRequest.index, 0);
+        // Reported back, a new "Default Text" goes to the outputs like any change of it.
+        const bool defaultWritten = c.blankPin != row.defaultText;
+        const std::string shown = echo() != EchoMode::None && defaultWritten ? "default text" : "";
+        EXPECT_EQ(fresh.text(row.firstOutput), shown);
+        EXPECT_EQ(fresh.text(row.secondOutput), shown);
+        EXPECT_TRUE(fresh.errors().empty()) << fresh.errors().front();
+    }
 }
 
 TEST_P(LabelEngine, StartUpWithFlagTrueWritesNothing) {
@@ -452,12 +477,14 @@ private:
     }
 };
 
-// A host may read a true boolean as any nonzero word; only 1 shows a label.
-TEST(BoolLabelValues, OnlyTheValueOneShowsALabel) {
+// A host may read a boolean as any word: only 1 on a "Bool" pin shows a
+// label, and only 0 on "Clear" brings the default text back.
+TEST(BoolLabelValues, OnlyTheValueOneShowsALabelAndOnlyZeroClears) {
     const LabelRow& row = tq::labels::kBoolLabelRow;
     BareHost host(row.timeOut + 1);
     host.make<GUI_tq_BoolLabel>();
     host.texts[0] = "x,y", host.texts[1] = "1,2";
+    host.texts[row.defaultText] = "idle";
     host.words[row.timeOut] = 3;
     host.dispatch(GM_INITIALISE, 1);
     for (int32_t word : {2, -1, 0x7FFFFFFF, 256, static_cast<int32_t>(0x80000000), 0}) {
@@ -469,6 +496,15 @@ TEST(BoolLabelValues, OnlyTheValueOneShowsALabel) {
     host.words[row.firstInput] = 1;
     host.dispatch(GM_PIN_VALUE_CHANGED, row.firstInput);
     EXPECT_EQ(host.texts[row.firstOutput], "x1");
+    for (int32_t word : {1, 2, -1, 0x7FFFFFFF, 256, static_cast<int32_t>(0x80000000)}) {
+        host.words[row.clear] = word;
+        host.dispatch(GM_PIN_VALUE_CHANGED, row.clear);
+        EXPECT_EQ(host.texts[row.firstOutput], "x1") << "Clear " << word;
+    }
+    host.words[row.clear] = 0;
+    host.dispatch(GM_PIN_VALUE_CHANGED, row.clear);
+    EXPECT_EQ(host.texts[row.firstOutput], "idle");
+    EXPECT_EQ(host.texts[row.secondOutput], "idle");
 }
 
 // "Time-Out" is read twice per tick; an answer below 1 the second time (the

@@ -232,6 +232,23 @@ TEST_P(Magnet, ItsOwnValueReportedLateIsNotTakenAsAValueFromOutside) {
     EXPECT_EQ(gui.value(kHandle), 0.125);
 }
 
+// M 0.5, S 0.25: the handle at 0.3 snaps the value to 0.5; a control that
+// then writes 0.5 moves the handle to 0.5. A host that never reports the
+// module's own writes has it take the first such write as the echo of its own.
+TEST_P(Magnet, AControlWritingTheValueTheMagnetJustWroteRunsTheValueRule) {
+    start(0.5, 0.25);
+    moveHandle(0.3);
+    ASSERT_EQ(gui.value(kValue), 0.5);
+    gui.log().clear();
+    gui.setValue(kValue, 0.5);
+    if (!reportsWrites()) {
+        EXPECT_TRUE(host.writes(kHandle).empty()) << "taken as the magnet's own 0.5";
+        gui.setValue(kValue, 0.5);
+    }
+    EXPECT_EQ(firstWrite(kHandle), 0.5);
+    EXPECT_EQ(gui.value(kHandle), 0.5);
+}
+
 TEST_P(Magnet, ChangesOfTheCopyTheIndicatorAndTheMagnetAskNothing) {
     start(0.5, 0.25);
     moveHandle(0.5);

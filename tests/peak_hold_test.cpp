@@ -96,6 +96,13 @@ TEST_P(PeakHold, TicksHoldThePeakUpToAndIncludingTheEndOfTheHoldTime) {
     ASSERT_TRUE(host.tickAt(10501));
     EXPECT_EQ(gui.value(kPeak), static_cast<double>(0.8f * 0.5f));
     EXPECT_EQ(gui.lastTickResult(), 1);
+    // A tick reads the position, the peak and the fall, never "Count (MS)".
+    const std::vector<Request> holding = {
+        {GH_GET_PIN_VALUE, kPosition}, {GH_GET_PIN_VALUE, kPeak}, {GH_GET_PIN_VALUE, kFall}};
+    std::vector<Request> expected;  // three ticks that hold, one that multiplies
+    for (int tick = 0; tick < 4; ++tick) expected.insert(expected.end(), holding.begin(), holding.end());
+    expected.emplace_back(GH_SET_PIN_VALUE, kPeak);
+    EXPECT_EQ(host.requestsInside(GM_TICK), expected);
 }
 
 // "Fall" 0.5 from 1.0: 0.5, 0.25, … and the tenth, 2^-10 = 0.0009765625, is

@@ -3,11 +3,13 @@
 // flags, default texts, list texts, and which entries bind a member.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/pack.h"
+#include "tests/recording_callback.h"
 
 namespace {
 
@@ -127,9 +129,13 @@ TEST_P(PinTables, MatchTheModule) {
         EXPECT_EQ(pin.dspIndex, guiOnly ? -1 : dspIndex++) << where;
     }
 
+    // An entry past the table is refused and the record left as the host filled it.
     for (int32_t outside : {static_cast<int32_t>(pins.size()), -1, 1000}) {
-        SEPinProperties props{};
+        SEPinProperties props;
+        std::memset(&props, 0x5A, sizeof props);
         EXPECT_EQ(dsp.dispatch(DM_PIN_PROPERTIES, outside, 0, &props), 0) << table.id << " entry " << outside;
+        const std::vector<uint32_t> words = wordsOf(props);
+        EXPECT_EQ(words, std::vector<uint32_t>(words.size(), 0x5A5A5A5Au)) << table.id << " entry " << outside;
     }
 
     // The module contract of DM_OPEN: the process function is chosen first,

@@ -5,7 +5,11 @@
 // [ui thread]
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <optional>
+
+#include "se_sdk2/SEGUI_base.h"
 
 namespace tq {
 
@@ -18,6 +22,39 @@ public:
 
 private:
     int32_t& m_flag;
+};
+
+// The module's last own write of one guarded float pin, kept until the host
+// reports it back. A host may report an own write while it is made (the
+// guard is up), after the module has returned (the guard is down), or never.
+// A report made under the guard is that write's echo; after the guard is
+// down, the first report of exactly the written value is taken as its echo,
+// and any other value is a write from outside. Every report forgets the
+// write, so a control writing the same value again is heard. Under a host
+// that never reports, one outside write of exactly the last own value is
+// taken as its echo: no module can tell the two apart. [ui thread]
+class OwnWrite {
+public:
+    // Remembers `value`, then writes it; call it under the guard.
+    void write(const SeGuiPin& pin, float value) {
+        m_bits = std::bit_cast<uint32_t>(value);
+        pin.setValueFloat(value);
+    }
+
+    // Takes one report of the pin: the value it holds when the report is a
+    // write from outside, nothing when it is the module's own write coming
+    // back. The pin is read only when the guard is down.
+    std::optional<float> outsideValue(int32_t selfUpdate, const SeGuiPin& pin) {
+        const std::optional<uint32_t> written = m_bits;
+        m_bits.reset();
+        if (selfUpdate == 1) return std::nullopt;
+        const float reported = pin.getValueFloat();
+        if (written == std::bit_cast<uint32_t>(reported)) return std::nullopt;
+        return reported;
+    }
+
+private:
+    std::optional<uint32_t> m_bits;  // of the last own write, until a report of the pin
 };
 
 }  // namespace tq
