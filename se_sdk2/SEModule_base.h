@@ -40,8 +40,12 @@ void TQ_CDECL processTrampoline(void* owner, int32_t bufferOffset, int32_t sampl
     (static_cast<Module*>(static_cast<SEModule_base*>(owner))->*Process)(bufferOffset, sampleFrames);
 }
 
+// handleEvent reads an odd member-call word as a vtable offset, so a function
+// whose address goes into an event must start at an even address. Compilers
+// align functions only when optimising for speed (not at -O0 or -Os): the
+// alignment is asked for here.
 template <auto Member>
-void TQ_CDECL memberCallTrampoline(SEModule_base* self) noexcept {
+[[gnu::aligned(2)]] void TQ_CDECL memberCallTrampoline(SEModule_base* self) noexcept {
     using Module = typename MemberClass<decltype(Member)>::type;
     (static_cast<Module*>(self)->*Member)();
 }
