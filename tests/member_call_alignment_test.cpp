@@ -27,7 +27,7 @@ public:
 };
 
 template <int... N>
-std::array<ProcessFunctionRecord, kMembers> memberCalls(std::integer_sequence<int, N...>) {
+std::array<MemberCall, kMembers> memberCalls(std::integer_sequence<int, N...>) {
     return {memberCall<&CountingModule::template mark<N>>()...};
 }
 
@@ -37,7 +37,7 @@ TEST(MemberCallAlignment, EveryScheduledMemberIsEvenAndRunsItself) {
     const auto calls = memberCalls(std::make_integer_sequence<int, kMembers>());
     for (int n = 0; n < kMembers; ++n) {
         SCOPED_TRACE("member " + std::to_string(n));
-        ASSERT_EQ(calls[n].code & 1, 0u) << "an odd address would be read as a vtable offset";
+        ASSERT_EQ(calls[n].code() & 1, 0u) << "an odd address would be read as a vtable offset";
         host.queuedEvents.clear();
         module.scheduleCall(host.sampleClock, calls[n]);
         ASSERT_EQ(host.queuedEvents.size(), 1u);
