@@ -41,7 +41,7 @@ void DSP_tq_Choke3::switchOn() noexcept { enterPhase(kOn, m_onPeriod, memberCall
 
 void DSP_tq_Choke3::switchOff() noexcept { enterPhase(kOff, m_offPeriod, memberCall<&DSP_tq_Choke3::switchOn>()); }
 
-void DSP_tq_Choke3::enterPhase(float value, float periodSeconds, ProcessFunctionRecord next) noexcept {
+void DSP_tq_Choke3::enterPhase(float value, float periodSeconds, MemberCall next) noexcept {
     requestSleep();
     m_value = value;
     const uint32_t clock = SampleClock();

@@ -26,7 +26,7 @@ public:
 
 private:
     // Sleeps, sets the output and announces it, then schedules `next`.
-    void enterPhase(float value, float periodSeconds, ProcessFunctionRecord next) noexcept;
+    void enterPhase(float value, float periodSeconds, MemberCall next) noexcept;
 
     float m_value;      // "Float": 10.0 on, 0.0 off
     float m_onPeriod;   // seconds

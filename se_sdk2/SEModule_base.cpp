@@ -188,8 +188,8 @@ void SEModule_base::addEvent(uint32_t timeStamp, int32_t eventType, int32_t intP
     callHost(HM_QUEUE_EVENT, 0, 0, &event, 0.0f);
 }
 
-void SEModule_base::scheduleCall(uint32_t timeStamp, ProcessFunctionRecord call) noexcept {
-    addEvent(timeStamp, EV_MEMBER_CALL, 0, 0, static_cast<intptr_t>(call.code));
+void SEModule_base::scheduleCall(uint32_t timeStamp, MemberCall call) noexcept {
+    addEvent(timeStamp, EV_MEMBER_CALL, 0, 0, static_cast<intptr_t>(call.code()));
 }
 
 void SEModule_base::processIdle(int32_t, int32_t) noexcept { requestSleep(); }

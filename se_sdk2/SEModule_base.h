@@ -40,8 +40,12 @@ void TQ_CDECL processTrampoline(void* owner, int32_t bufferOffset, int32_t sampl
     (static_cast<Module*>(static_cast<SEModule_base*>(owner))->*Process)(bufferOffset, sampleFrames);
 }
 
+// handleEvent reads an odd member-call word as a vtable offset, so a function
+// whose address goes into an event must start at an even address. Compilers
+// align functions only when optimising for speed (not at -O0 or -Os): the
+// alignment is asked for here.
 template <auto Member>
-void TQ_CDECL memberCallTrampoline(SEModule_base* self) noexcept {
+[[gnu::aligned(2)]] void TQ_CDECL memberCallTrampoline(SEModule_base* self) noexcept {
     using Module = typename MemberClass<decltype(Member)>::type;
     (static_cast<Module*>(self)->*Member)();
 }
@@ -54,10 +58,22 @@ ProcessFunctionRecord processFunction() noexcept {
     return {reinterpret_cast<uintptr_t>(&tq::detail::processTrampoline<Process>), 0};
 }
 
-// The record of a member taking no arguments, for scheduleCall.
+// A member taking no arguments, for scheduleCall: the code word of its
+// process-function record (the adjustment is 0 and is not sent). Only
+// memberCall makes one, so every function an event names is an aligned trampoline.
+class MemberCall {
+public:
+    uintptr_t code() const noexcept { return m_code; }
+
+private:
+    explicit MemberCall(uintptr_t code) noexcept : m_code(code) {}
+    template <auto Member> friend MemberCall memberCall() noexcept;
+    uintptr_t m_code;
+};
+
 template <auto Member>
-ProcessFunctionRecord memberCall() noexcept {
-    return {reinterpret_cast<uintptr_t>(&tq::detail::memberCallTrampoline<Member>), 0};
+MemberCall memberCall() noexcept {
+    return MemberCall(reinterpret_cast<uintptr_t>(&tq::detail::memberCallTrampoline<Member>));
 }
 
 class SEModule_base {
@@ -97,7 +113,7 @@ public:
                   intptr_t ptrParam) noexcept;
     // `call` comes from memberCall<&Module::member>(); it runs when the host
     // delivers the event at `timeStamp`.
-    void scheduleCall(uint32_t timeStamp, ProcessFunctionRecord call) noexcept;
+    void scheduleCall(uint32_t timeStamp, MemberCall call) noexcept;
 
     // The process function of a module with nothing to compute on the audio clock.
     void processIdle(int32_t bufferOffset, int32_t sampleFrames) noexcept;

@@ -3,12 +3,21 @@
 // the host side (host/) includes this file as well, and nothing else of the pack.
 //
 // All words are 32 bits, little-endian, on the product (32-bit x86). The
-// static_asserts below pin every offset on 32-bit builds; 64-bit tool builds
-// keep the same field order with wider pointers.
+// static_asserts under each record pin its size and offsets on 32-bit builds;
+// 64-bit tool builds keep the same field order with wider pointers.
+//
+// Each function type says in a bracketed tag which of the host's threads calls
+// it: [audio thread] or [ui thread].
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__i386__) || defined(_M_IX86)
+#define TQ_PRODUCT_ABI 1
+#else
+#define TQ_PRODUCT_ABI 0
+#endif
 
 #if defined(_WIN32) && defined(__i386__)
 #define TQ_CDECL __attribute__((cdecl))
@@ -30,24 +39,28 @@ struct GuiPlugRecord;
 // ---- entry points ---------------------------------------------------------
 
 // The host's request function. `record` is the caller's DspPlugRecord or
-// GuiPlugRecord. [audio thread] for DSP records, [ui thread] for GUI records.
+// GuiPlugRecord. [audio thread] for a DSP record, [ui thread] for a GUI record.
 typedef int32_t(TQ_CDECL* HostCallback)(void* record, int32_t opcode, int32_t index, int32_t value,
                                         void* ptr, float floatValue);
 
-// The module's dispatcher; same shape as the host callback.
+// The module's dispatcher; same shape as the host callback. [audio thread] in
+// a DSP record, [ui thread] in a GUI record.
 typedef int32_t(TQ_CDECL* DispatchEntry)(void* record, int32_t opcode, int32_t index, int32_t value,
                                          void* ptr, float floatValue);
 
 struct ModuleEvent;
 
-// [audio thread] Called once per block with the record's owner word.
+// Called once per block with the record's owner word. [audio thread]
 typedef void(TQ_CDECL* ProcessEntry)(void* owner, int32_t bufferOffset, int32_t sampleFrames);
 
-// [audio thread] Delivers one event at its own sample clock.
+// Delivers one event at its own sample clock. [audio thread]
 typedef void(TQ_CDECL* EventEntry)(void* owner, ModuleEvent* event);
 
-// The two exports of a pack.
+// The two exports of a pack, called while the host builds its patch; making a
+// half allocates it, so neither runs on the audio thread.
+// Fills row `index` of the catalogue; 0 past its end. [ui thread]
 typedef int32_t(TQ_CDECL* GetModulePropertiesFn)(uint32_t index, struct ModuleProperties* properties);
+// Makes the DSP or GUI half of module `index`; returns its record. [ui thread]
 typedef void*(TQ_CDECL* MakeModuleFn)(uint32_t index, int32_t kind, HostCallback hostCallback,
                                       void* hostCookie);
 
@@ -61,6 +74,15 @@ struct ModuleProperties {
     int32_t flags2;      // 16
     int32_t sdkVersion;  // 20
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(ModuleProperties) == 24);
+static_assert(offsetof(ModuleProperties, name) == 0);
+static_assert(offsetof(ModuleProperties, id) == 4);
+static_assert(offsetof(ModuleProperties, about) == 8);
+static_assert(offsetof(ModuleProperties, flags1) == 12);
+static_assert(offsetof(ModuleProperties, flags2) == 16);
+static_assert(offsetof(ModuleProperties, sdkVersion) == 20);
+#endif
 
 struct DspPlugRecord {
     uint32_t magic;               // 0  DSP_RECORD_MAGIC
@@ -75,6 +97,20 @@ struct DspPlugRecord {
     float sampleRate;             // 48
     int32_t blockSize;            // 52
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(DspPlugRecord) == 56);
+static_assert(offsetof(DspPlugRecord, magic) == 0);
+static_assert(offsetof(DspPlugRecord, version) == 4);
+static_assert(offsetof(DspPlugRecord, hostCookie) == 8);
+static_assert(offsetof(DspPlugRecord, owner) == 12);
+static_assert(offsetof(DspPlugRecord, reserved16) == 16);
+static_assert(offsetof(DspPlugRecord, dispatchEntry) == 20);
+static_assert(offsetof(DspPlugRecord, processEntry) == 24);
+static_assert(offsetof(DspPlugRecord, eventEntry) == 28);
+static_assert(offsetof(DspPlugRecord, reserved32) == 32);
+static_assert(offsetof(DspPlugRecord, sampleRate) == 48);
+static_assert(offsetof(DspPlugRecord, blockSize) == 52);
+#endif
 
 struct GuiPlugRecord {
     uint32_t magic;               // 0  GUI_RECORD_MAGIC
@@ -84,6 +120,15 @@ struct GuiPlugRecord {
     void* owner;                  // 16 the instance
     uint32_t reserved20[5];       // 20
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(GuiPlugRecord) == 40);
+static_assert(offsetof(GuiPlugRecord, magic) == 0);
+static_assert(offsetof(GuiPlugRecord, version) == 4);
+static_assert(offsetof(GuiPlugRecord, dispatchEntry) == 8);
+static_assert(offsetof(GuiPlugRecord, hostCookie) == 12);
+static_assert(offsetof(GuiPlugRecord, owner) == 16);
+static_assert(offsetof(GuiPlugRecord, reserved20) == 20);
+#endif
 
 struct SEPinProperties {
     void* variableAddress;     // 0  bound member, or null
@@ -95,6 +140,17 @@ struct SEPinProperties {
     int32_t flags;             // 24 IO_
     uint32_t reserved28;       // 28
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(SEPinProperties) == 32);
+static_assert(offsetof(SEPinProperties, variableAddress) == 0);
+static_assert(offsetof(SEPinProperties, direction) == 4);
+static_assert(offsetof(SEPinProperties, datatype) == 8);
+static_assert(offsetof(SEPinProperties, name) == 12);
+static_assert(offsetof(SEPinProperties, defaultValue) == 16);
+static_assert(offsetof(SEPinProperties, listItems) == 20);
+static_assert(offsetof(SEPinProperties, flags) == 24);
+static_assert(offsetof(SEPinProperties, reserved28) == 28);
+#endif
 
 struct ModuleEvent {
     uint32_t time_stamp;  // 0  sample clock at which the event applies
@@ -104,6 +160,15 @@ struct ModuleEvent {
     intptr_t ptrParam;    // 16 pointer or integer
     ModuleEvent* next;    // 20 host's link; 0 in events a module builds
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(ModuleEvent) == 24);
+static_assert(offsetof(ModuleEvent, time_stamp) == 0);
+static_assert(offsetof(ModuleEvent, eventType) == 4);
+static_assert(offsetof(ModuleEvent, intParam1) == 8);
+static_assert(offsetof(ModuleEvent, intParam2) == 12);
+static_assert(offsetof(ModuleEvent, ptrParam) == 16);
+static_assert(offsetof(ModuleEvent, next) == 20);
+#endif
 
 // A pointer to a member function in its common two-word form. An odd `code`
 // is one more than the byte offset of a virtual operation in the vtable.
@@ -111,6 +176,10 @@ struct ProcessFunctionRecord {
     uintptr_t code;        // 0
     intptr_t adjustment;   // 4  always 0 here
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(ProcessFunctionRecord) == 8);
+static_assert(offsetof(ProcessFunctionRecord, adjustment) == 4);
+#endif
 
 struct ProcessRecordInfo {
     int32_t word0;                           // 0  1
@@ -118,6 +187,12 @@ struct ProcessRecordInfo {
     ProcessFunctionRecord* processFunction;  // 8  the requester's current one
     int32_t word3;                           // 12 1002
 };
+#if TQ_PRODUCT_ABI
+static_assert(sizeof(ProcessRecordInfo) == 16);
+static_assert(offsetof(ProcessRecordInfo, recordSize) == 4);
+static_assert(offsetof(ProcessRecordInfo, processFunction) == 8);
+static_assert(offsetof(ProcessRecordInfo, word3) == 12);
+#endif
 
 }  // extern "C"
 
@@ -232,62 +307,3 @@ enum GuiHostOpcode : int32_t {
     GH_PASS_THROUGH_20 = 20,
     GH_SET_TICKS = 22,
 };
-
-// ---- layout checks on the product's ABI -----------------------------------
-
-#if defined(__i386__) || defined(_M_IX86)
-static_assert(sizeof(ModuleProperties) == 24);
-static_assert(offsetof(ModuleProperties, name) == 0);
-static_assert(offsetof(ModuleProperties, id) == 4);
-static_assert(offsetof(ModuleProperties, about) == 8);
-static_assert(offsetof(ModuleProperties, flags1) == 12);
-static_assert(offsetof(ModuleProperties, flags2) == 16);
-static_assert(offsetof(ModuleProperties, sdkVersion) == 20);
-
-static_assert(sizeof(DspPlugRecord) == 56);
-static_assert(offsetof(DspPlugRecord, magic) == 0);
-static_assert(offsetof(DspPlugRecord, version) == 4);
-static_assert(offsetof(DspPlugRecord, hostCookie) == 8);
-static_assert(offsetof(DspPlugRecord, owner) == 12);
-static_assert(offsetof(DspPlugRecord, reserved16) == 16);
-static_assert(offsetof(DspPlugRecord, dispatchEntry) == 20);
-static_assert(offsetof(DspPlugRecord, processEntry) == 24);
-static_assert(offsetof(DspPlugRecord, eventEntry) == 28);
-static_assert(offsetof(DspPlugRecord, reserved32) == 32);
-static_assert(offsetof(DspPlugRecord, sampleRate) == 48);
-static_assert(offsetof(DspPlugRecord, blockSize) == 52);
-
-static_assert(sizeof(GuiPlugRecord) == 40);
-static_assert(offsetof(GuiPlugRecord, magic) == 0);
-static_assert(offsetof(GuiPlugRecord, version) == 4);
-static_assert(offsetof(GuiPlugRecord, dispatchEntry) == 8);
-static_assert(offsetof(GuiPlugRecord, hostCookie) == 12);
-static_assert(offsetof(GuiPlugRecord, owner) == 16);
-static_assert(offsetof(GuiPlugRecord, reserved20) == 20);
-
-static_assert(sizeof(SEPinProperties) == 32);
-static_assert(offsetof(SEPinProperties, variableAddress) == 0);
-static_assert(offsetof(SEPinProperties, direction) == 4);
-static_assert(offsetof(SEPinProperties, datatype) == 8);
-static_assert(offsetof(SEPinProperties, name) == 12);
-static_assert(offsetof(SEPinProperties, defaultValue) == 16);
-static_assert(offsetof(SEPinProperties, listItems) == 20);
-static_assert(offsetof(SEPinProperties, flags) == 24);
-static_assert(offsetof(SEPinProperties, reserved28) == 28);
-
-static_assert(sizeof(ModuleEvent) == 24);
-static_assert(offsetof(ModuleEvent, time_stamp) == 0);
-static_assert(offsetof(ModuleEvent, eventType) == 4);
-static_assert(offsetof(ModuleEvent, intParam1) == 8);
-static_assert(offsetof(ModuleEvent, intParam2) == 12);
-static_assert(offsetof(ModuleEvent, ptrParam) == 16);
-static_assert(offsetof(ModuleEvent, next) == 20);
-
-static_assert(sizeof(ProcessFunctionRecord) == 8);
-static_assert(offsetof(ProcessFunctionRecord, adjustment) == 4);
-
-static_assert(sizeof(ProcessRecordInfo) == 16);
-static_assert(offsetof(ProcessRecordInfo, recordSize) == 4);
-static_assert(offsetof(ProcessRecordInfo, processFunction) == 8);
-static_assert(offsetof(ProcessRecordInfo, word3) == 12);
-#endif
