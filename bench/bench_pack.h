@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/library.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 inline const tqhost::Library& pack() {
     static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);

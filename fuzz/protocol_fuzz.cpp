@@ -39,8 +39,8 @@
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
 #include "host/library.h"
-#include "host/module_clock.h"
-#include "host/platform.h"
+#include "host/platform/module_clock.h"
+#include "host/platform/platform.h"
 
 namespace {
 

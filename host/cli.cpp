@@ -5,7 +5,7 @@
 
 #include "host/isolation.h"
 #include "host/pin_table.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/verbs.h"
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/heap_counter.h"
+#include "host/platform/heap_counter.h"
 #include "host/library.h"
-#include "host/low_array.h"
+#include "host/platform/low_array.h"
 #include "host/request_log.h"
 
 namespace tqhost {

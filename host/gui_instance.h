@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/library.h"
-#include "host/low_array.h"
+#include "host/platform/low_array.h"
 #include "host/request_log.h"
 
 namespace tqhost {

@@ -5,7 +5,7 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "host/module_clock.h"
-#include "host/platform.h"
+#include "host/platform/module_clock.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

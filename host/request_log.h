@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/heap_counter.h"
+#include "host/platform/heap_counter.h"
 #include "se_sdk2/protocol.h"
 
 namespace tqhost {

@@ -10,7 +10,7 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
-#include "host/module_clock.h"
+#include "host/platform/module_clock.h"
 #include "host/pin_value.h"
 #include "host/signals.h"
 #include "host/text_output.h"

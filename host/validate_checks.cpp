@@ -7,7 +7,7 @@
 
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
-#include "host/module_clock.h"
+#include "host/platform/module_clock.h"
 
 namespace tqhost {
 

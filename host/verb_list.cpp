@@ -3,7 +3,7 @@
 
 #include "host/isolation.h"
 #include "host/library.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"
 #include "host/verbs.h"

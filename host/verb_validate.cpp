@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "host/isolation.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"
 #include "host/validate_checks.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/gui_instance.h"
-#include "host/module_clock.h"
+#include "host/platform/module_clock.h"
 #include "tests/pack.h"
 
 namespace gui_clock {

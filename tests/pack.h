@@ -10,7 +10,7 @@
 #include "host/dsp_instance.h"
 #include "host/gui_instance.h"
 #include "host/library.h"
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 inline const tqhost::Library& pack() {
     static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);

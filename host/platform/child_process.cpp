@@ -1,5 +1,5 @@
 // What starting the tool again as a child has in common on every platform.
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "host/module_clock.h"
+#include "host/platform/module_clock.h"
 
 namespace {
 

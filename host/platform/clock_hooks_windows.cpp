@@ -3,8 +3,8 @@
 // it is controlled and with the original clock() otherwise.
 #include <time.h>
 
-#include "host/import_table_windows.h"
-#include "host/module_clock.h"
+#include "host/platform/import_table_windows.h"
+#include "host/platform/module_clock.h"
 
 namespace tqhost::platform {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

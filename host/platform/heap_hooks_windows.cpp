@@ -4,9 +4,9 @@
 // to the original functions. Only the pack's own calls pass through them.
 #include <windows.h>
 
-#include "host/heap_counter.h"
-#include "host/import_table_windows.h"
-#include "host/platform.h"
+#include "host/platform/heap_counter.h"
+#include "host/platform/import_table_windows.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

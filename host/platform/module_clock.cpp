@@ -1,4 +1,4 @@
-#include "host/module_clock.h"
+#include "host/platform/module_clock.h"
 
 #include <atomic>
 

@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstring>
 
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "host/heap_counter.h"
-#include "host/platform.h"
+#include "host/platform/heap_counter.h"
+#include "host/platform/platform.h"
 
 #ifndef __has_feature  // GCC before 14
 #define __has_feature(feature) 0

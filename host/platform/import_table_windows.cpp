@@ -1,4 +1,4 @@
-#include "host/import_table_windows.h"
+#include "host/platform/import_table_windows.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
-#include "host/heap_counter.h"
+#include "host/platform/heap_counter.h"
 
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost::heap {
 
