@@ -1,7 +1,7 @@
 // The built pack file next to the benchmark program, loaded once by our host.
 #pragma once
 
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/platform/platform.h"
 
 inline const tqhost::Library& pack() {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "host/wav_file.h"
 
 #ifdef TQ_HAVE_SNDFILE

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "host/isolation.h"
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/verbs.h"

@@ -3,8 +3,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <ostream>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "host/platform/module_clock.h"
-#include "host/pin_value.h"
+#include "host/engine/pin_value.h"
 #include "host/signals.h"
 #include "host/text_output.h"
 

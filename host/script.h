@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 
 namespace tqhost {
 

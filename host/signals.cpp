@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 
 namespace tqhost::signals {
 

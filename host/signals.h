@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 
 namespace tqhost::signals {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <type_traits>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "host/platform/module_clock.h"
 
 namespace tqhost {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 
 namespace tqhost {
 

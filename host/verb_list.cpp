@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "host/isolation.h"
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/platform/platform.h"
 #include "host/script.h"
 #include "host/text_output.h"

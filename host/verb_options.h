@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/pin_value.h"
+#include "host/engine/pin_value.h"
 
 namespace tqhost {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/script.h"
 #include "host/text_output.h"
 #include "host/verbs.h"

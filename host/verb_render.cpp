@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "host/text_output.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <ostream>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/script.h"
 #include "host/verbs.h"
 

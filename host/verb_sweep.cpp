@@ -2,8 +2,8 @@
 //                         [--curve] --out FILE.csv|FILE.svg
 #include <ostream>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "host/text_output.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"

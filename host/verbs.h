@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/audio_file.h"
-#include "host/library.h"
-#include "host/pin_table.h"
-#include "host/pin_value.h"
+#include "host/engine/library.h"
+#include "host/engine/pin_table.h"
+#include "host/engine/pin_value.h"
 #include "host/svg_plot.h"
 
 namespace tqhost {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 
 namespace tqhost {
 

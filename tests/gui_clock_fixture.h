@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/gui_instance.h"
+#include "host/engine/gui_instance.h"
 #include "host/platform/module_clock.h"
 #include "tests/pack.h"
 

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
-#include "host/library.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
+#include "host/engine/library.h"
 #include "host/platform/platform.h"
 
 inline const tqhost::Library& pack() {

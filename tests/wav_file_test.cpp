@@ -5,7 +5,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "host/wav_file.h"
 #include "test_files.h"
 

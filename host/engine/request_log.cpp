@@ -1,9 +1,9 @@
-#include "host/request_log.h"
+#include "host/engine/request_log.h"
 
 #include <cstdio>
 #include <ostream>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 
 namespace tqhost {
 

@@ -1,10 +1,10 @@
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/poison.h"
+#include "host/engine/poison.h"
 
 namespace tqhost {
 

@@ -1,9 +1,9 @@
-#include "host/pin_value.h"
+#include "host/engine/pin_value.h"
 
 #include <algorithm>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 
 namespace tqhost {
 

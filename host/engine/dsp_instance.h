@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/platform/heap_counter.h"
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/platform/low_array.h"
-#include "host/request_log.h"
+#include "host/engine/request_log.h"
 
 namespace tqhost {
 

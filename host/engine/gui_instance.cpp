@@ -1,4 +1,4 @@
-#include "host/gui_instance.h"
+#include "host/engine/gui_instance.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/poison.h"
+#include "host/engine/poison.h"
 
 namespace tqhost {
 

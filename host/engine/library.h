@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 
 namespace tqhost {
 

@@ -1,4 +1,4 @@
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 
 #include <charconv>
 #include <cstdio>

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host/platform/low_array.h"
-#include "host/request_log.h"
+#include "host/engine/request_log.h"
 
 namespace tqhost {
 
