@@ -7,7 +7,7 @@
 #include "host/engine/gui_instance.h"
 #include "host/platform/platform.h"
 #include "host/script.h"
-#include "host/text_output.h"
+#include "host/media/text_output.h"
 
 namespace tqhost {
 

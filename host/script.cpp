@@ -13,7 +13,7 @@
 #include "host/platform/module_clock.h"
 #include "host/engine/pin_value.h"
 #include "host/signals.h"
-#include "host/text_output.h"
+#include "host/media/text_output.h"
 
 namespace tqhost {
 

@@ -4,7 +4,7 @@
 
 #include "host/engine/library.h"
 #include "host/script.h"
-#include "host/text_output.h"
+#include "host/media/text_output.h"
 #include "host/verbs.h"
 
 namespace tqhost {

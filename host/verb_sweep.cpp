@@ -4,7 +4,7 @@
 
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
-#include "host/text_output.h"
+#include "host/media/text_output.h"
 #include "host/verb_options.h"
 #include "host/verbs.h"
 

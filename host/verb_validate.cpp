@@ -12,7 +12,7 @@
 #include "host/isolation.h"
 #include "host/platform/platform.h"
 #include "host/script.h"
-#include "host/text_output.h"
+#include "host/media/text_output.h"
 #include "host/validate_checks.h"
 #include "host/verbs.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_file.h"
+#include "host/media/audio_file.h"
 #include "host/engine/library.h"
 #include "host/engine/pin_table.h"
 #include "host/engine/pin_value.h"
-#include "host/svg_plot.h"
+#include "host/media/svg_plot.h"
 
 namespace tqhost {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "host/engine/pin_table.h"
-#include "host/wav_file.h"
+#include "host/media/wav_file.h"
 #include "test_files.h"
 
 #ifdef TQ_HAVE_SNDFILE

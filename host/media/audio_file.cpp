@@ -1,11 +1,11 @@
-#include "host/audio_file.h"
+#include "host/media/audio_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "host/engine/pin_table.h"
-#include "host/wav_file.h"
+#include "host/media/wav_file.h"
 
 #ifdef TQ_HAVE_SNDFILE
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "host/svg_plot.h"
+#include "host/media/svg_plot.h"
 
 #include <algorithm>
 #include <charconv>

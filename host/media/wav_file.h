@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/audio_file.h"
+#include "host/media/audio_file.h"
 
 namespace tqhost {
 
