@@ -6,7 +6,7 @@
 #include "host/isolation.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/verbs.h"
 
 namespace tqhost {

@@ -6,7 +6,7 @@
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
 #include "host/platform/platform.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/media/text_output.h"
 
 namespace tqhost {

@@ -4,7 +4,7 @@
 #include "host/isolation.h"
 #include "host/engine/library.h"
 #include "host/platform/platform.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/media/text_output.h"
 #include "host/verbs.h"
 

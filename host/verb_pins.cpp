@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "host/engine/library.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/media/text_output.h"
 #include "host/verbs.h"
 

@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "host/engine/library.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/verbs.h"
 
 namespace tqhost {

@@ -11,7 +11,7 @@
 
 #include "host/isolation.h"
 #include "host/platform/platform.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/media/text_output.h"
 #include "host/validate_checks.h"
 #include "host/verbs.h"

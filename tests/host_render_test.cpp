@@ -7,7 +7,7 @@
 
 #include "four_point_shaper_reference.h"
 #include "host/cli.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/verbs.h"
 #include "pack.h"
 #include "test_files.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "host/cli.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host/verbs.h"
 #include "pack.h"
 #include "test_files.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "host/cli.h"
-#include "host/script.h"
+#include "host/scenario/script.h"
 #include "host_test_support.h"
 #include "pack.h"
 

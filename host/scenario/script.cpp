@@ -1,4 +1,4 @@
-#include "host/script.h"
+#include "host/scenario/script.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "host/engine/gui_instance.h"
 #include "host/platform/module_clock.h"
 #include "host/engine/pin_value.h"
-#include "host/signals.h"
+#include "host/scenario/signals.h"
 #include "host/media/text_output.h"
 
 namespace tqhost {

@@ -1,4 +1,4 @@
-#include "host/signals.h"
+#include "host/scenario/signals.h"
 
 #include <algorithm>
 #include <cmath>
