@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <ostream>
 
-#include "host/isolation.h"
+#include "host/validate/isolation.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"

@@ -1,7 +1,7 @@
 // tqhost list LIB [--json]: the catalogue, and whether each module's halves can be made.
 #include <ostream>
 
-#include "host/isolation.h"
+#include "host/validate/isolation.h"
 #include "host/engine/library.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"

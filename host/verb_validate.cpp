@@ -9,11 +9,11 @@
 #include <regex>
 #include <sstream>
 
-#include "host/isolation.h"
+#include "host/validate/isolation.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/media/text_output.h"
-#include "host/validate_checks.h"
+#include "host/validate/validate_checks.h"
 #include "host/verbs.h"
 
 namespace tqhost {

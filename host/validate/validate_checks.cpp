@@ -1,4 +1,4 @@
-#include "host/validate_checks.h"
+#include "host/validate/validate_checks.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "host/isolation.h"
+#include "host/validate/isolation.h"
 
 #include <ostream>
 #include <sstream>
