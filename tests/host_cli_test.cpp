@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/cli.h"
+#include "host/tool/cli.h"
 #include "host/scenario/script.h"
 #include "host_test_support.h"
 

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "host/cli.h"
-#include "host/verbs.h"
+#include "host/tool/cli.h"
+#include "host/tool/verbs.h"
 #include "host_test_support.h"
 #include "pack.h"
 #include "test_files.h"

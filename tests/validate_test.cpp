@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "host/cli.h"
+#include "host/tool/cli.h"
 #include "host/scenario/script.h"
 #include "host_test_support.h"
 #include "pack.h"

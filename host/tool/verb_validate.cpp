@@ -14,7 +14,7 @@
 #include "host/scenario/script.h"
 #include "host/media/text_output.h"
 #include "host/validate/validate_checks.h"
-#include "host/verbs.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 

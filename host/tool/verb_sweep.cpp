@@ -5,8 +5,8 @@
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
 #include "host/media/text_output.h"
-#include "host/verb_options.h"
-#include "host/verbs.h"
+#include "host/tool/verb_options.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 

@@ -1,9 +1,9 @@
-#include "host/verb_options.h"
+#include "host/tool/verb_options.h"
 
 #include <cstdio>
 #include <fstream>
 
-#include "host/verbs.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 

@@ -1,4 +1,4 @@
-#include "host/cli.h"
+#include "host/tool/cli.h"
 
 #include <algorithm>
 #include <ostream>
@@ -7,7 +7,7 @@
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
-#include "host/verbs.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 

@@ -5,7 +5,7 @@
 
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
-#include "host/verbs.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 

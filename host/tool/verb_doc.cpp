@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <ostream>
 
-#include "host/verb_options.h"
-#include "host/verbs.h"
+#include "host/tool/verb_options.h"
+#include "host/tool/verbs.h"
 #include "modules/module_docs.h"
 
 namespace tqhost {

@@ -6,7 +6,7 @@
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/media/text_output.h"
-#include "host/verbs.h"
+#include "host/tool/verbs.h"
 
 namespace tqhost {
 
