@@ -47,6 +47,21 @@ std::vector<PinInfo> readPinTable(const PinQuery& query) {
     return pins;
 }
 
+std::vector<ListItem> splitListItems(std::string_view items) {
+    std::vector<ListItem> split;
+    while (true) {
+        ListItem item;
+        item.text = items.substr(0, items.find(','));
+        const size_t equals = item.text.find('=');
+        item.hasNumber = equals != std::string_view::npos;
+        item.name = item.text.substr(0, equals);
+        if (item.hasNumber) item.number = item.text.substr(equals + 1);
+        split.push_back(item);
+        if (item.text.size() == items.size()) return split;
+        items.remove_prefix(item.text.size() + 1);
+    }
+}
+
 HostResult addressResult(const void* address) {
     const auto bits = reinterpret_cast<uintptr_t>(address);
     if constexpr (sizeof(uintptr_t) > sizeof(HostResult)) {

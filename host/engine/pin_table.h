@@ -56,6 +56,18 @@ struct PinInfo {
 // A table entry is a DSP pin when it lacks IO_UI_COMMUNICATION or has IO_UI_DUAL.
 bool isDspPinEntry(int32_t flags);
 
+// One item of a list pin's text "name=N,name=N,...": the item, its name and
+// the text of its number (`hasNumber` false, and the name the whole item,
+// when it holds no '=').
+struct ListItem {
+    std::string_view text;
+    std::string_view name;
+    std::string_view number;
+    bool hasNumber = false;
+};
+// The items between the commas, an empty text being one empty item.
+std::vector<ListItem> splitListItems(std::string_view items);
+
 // Asks DM_PIN_PROPERTIES for entry `index` into the record; the module's answer.
 using PinQuery = std::function<int32_t(int32_t index, SEPinProperties* record)>;
 

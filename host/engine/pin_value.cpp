@@ -22,14 +22,9 @@ double parsePinValue(std::string_view text, const PinInfo& pin) {
     if (auto number = parseNumber(text)) return *number;
     if (auto truth = parseYesNo(text)) return *truth ? 1.0 : 0.0;
     if (pin.listItems) {
-        std::string_view items = *pin.listItems;
-        while (!items.empty()) {
-            const std::string_view item = items.substr(0, items.find(','));
-            items.remove_prefix(std::min(items.size(), item.size() + 1));
-            const size_t equals = item.find('=');
-            if (equals != std::string_view::npos && item.substr(0, equals) == text)
-                if (auto number = parseNumber(item.substr(equals + 1))) return *number;
-        }
+        for (const ListItem& item : splitListItems(*pin.listItems))
+            if (item.hasNumber && item.name == text)
+                if (auto number = parseNumber(item.number)) return *number;
     }
     throw HostError("\"" + std::string(text) + "\" is not a value for \"" + pin.name + "\" (" +
                     datatypeName(pin.datatype) + ")");
