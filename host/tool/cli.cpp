@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "host/validate/isolation.h"
+#include "host/validate/validate_child.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"

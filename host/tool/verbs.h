@@ -52,10 +52,6 @@ extern const char* const kRenderUsage;
 extern const char* const kSweepUsage;
 extern const char* const kDocUsage;
 
-// The child side of validate: tqhost --child validate LIB INDEX SEED MODE ITEMS...
-// (`args` starts at LIB).
-int validateChild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
-
 // The arguments without the verb, split into words and --options; an
 // unknown option is a usage error for the verb.
 struct VerbArgs {

@@ -16,13 +16,6 @@ namespace {
 constexpr const char* kModuleMark = "@tq-module\t";
 constexpr const char* kHalvesMark = "@tq-halves\t";
 
-std::vector<std::string> fields(const std::string& line) {
-    std::vector<std::string> parts;
-    std::istringstream in(line);
-    for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
-    return parts;
-}
-
 template <class Half>
 std::string tryHalf(const Library& library, uint32_t index) {
     try {
@@ -35,6 +28,13 @@ std::string tryHalf(const Library& library, uint32_t index) {
 }
 
 }  // namespace
+
+std::vector<std::string> tabFields(const std::string& line) {
+    std::vector<std::string> parts;
+    std::istringstream in(line);
+    for (std::string part; std::getline(in, part, '\t');) parts.push_back(part);
+    return parts;
+}
 
 std::string lastLines(const std::string& output, size_t count) {
     std::vector<std::string> lines;
@@ -90,7 +90,7 @@ Probe probeLibrary(const std::string& path, bool halves) {
     std::vector<bool> tried;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
-        const std::vector<std::string> parts = fields(line);
+        const std::vector<std::string> parts = tabFields(line);
         if (line.rfind(kModuleMark, 0) == 0 && parts.size() >= 4)
             probe.modules.push_back({static_cast<uint32_t>(std::stoul(parts[1])), parts[2], parts[3], "", ""});
         tried.resize(probe.modules.size());

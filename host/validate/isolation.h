@@ -37,6 +37,9 @@ int probeChild(const std::string& path, bool halves, std::ostream& out, std::ost
 // How long a child may go without progress before it is taken as hung.
 constexpr int kDefaultTimeoutMs = 10000;
 
+// The fields of a line of a child's output, split at its tabs.
+std::vector<std::string> tabFields(const std::string& line);
+
 // The first and last lines of a child's output (at most `count`), on one line, for a report.
 std::string lastLines(const std::string& output, size_t count);
 
