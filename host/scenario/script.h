@@ -2,7 +2,7 @@
 // DSP half and one GUI half of the pack's modules and checking what they do.
 // Its reference for users is `tqhost help run` (the text is in verb_run.cpp)
 // and examples/scenarios.md; the commands themselves are the table kCommands in
-// script.cpp.
+// runner.cpp (the interpreter, runner.h).
 #pragma once
 
 #include <iosfwd>
