@@ -1,5 +1,5 @@
-// What the host learns from a pack without running anything: catalogue rows,
-// pin tables, and the names of the protocol's codes for printing.
+// What the host learns from a pack without running anything: catalogue rows
+// and pin tables.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/engine/protocol_names.h"
 #include "se_sdk2/protocol.h"
 
 namespace tqhost {
@@ -81,11 +82,6 @@ HostResult addressResult(const void* address);
 // The table index of the pin called `name`; HostError when there is none or
 // when several pins share the name (they must then be named by index).
 int findPin(const std::vector<PinInfo>& pins, std::string_view name);
-
-std::string directionName(int32_t direction);  // "DR_IN", "DR_OUT" or the number
-std::string datatypeName(int32_t datatype);    // "DT_REAL", ... or the number
-std::string statusName(int32_t status);        // "one-shot", "streaming", "stopped" or the number
-std::string flagsText(int32_t flags);          // "0x404 (IO_FLAG_4|IO_UI_COMMUNICATION)"
 
 // The whole text as a number or a whole number (std::from_chars rules), or nothing.
 std::optional<double> numberText(std::string_view text);
