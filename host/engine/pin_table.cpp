@@ -1,6 +1,5 @@
 #include "host/engine/pin_table.h"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -82,50 +81,6 @@ int findPin(const std::vector<PinInfo>& pins, std::string_view name) {
     }
     if (found < 0) throw HostError("no pin named \"" + std::string(name) + "\"");
     return found;
-}
-
-namespace {
-
-template <class T>
-std::optional<T> wholeText(std::string_view text) {
-    T value{};
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
-std::optional<double> numberText(std::string_view text) { return wholeText<double>(text); }
-std::optional<long long> integerText(std::string_view text) { return wholeText<long long>(text); }
-
-std::string escapeText(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-                    char code[8];
-                    std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
-                    out += code;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
-std::string quotedText(std::string_view text) {
-    std::string out(1, '"');
-    out += escapeText(text);
-    out += '"';
-    return out;
 }
 
 }  // namespace tqhost

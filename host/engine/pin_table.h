@@ -5,24 +5,17 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/base/host_error.h"
+#include "host/base/text.h"
 #include "host/engine/protocol_names.h"
 #include "se_sdk2/protocol.h"
 
 namespace tqhost {
-
-// Everything the host refuses to do (a file that does not load, an unknown
-// pin, a call out of order) is reported with this exception. Module faults
-// that the host survives are collected as error texts instead (see errors()).
-class HostError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The result type of the host callback, as the protocol declares it.
 using HostResult = decltype(std::declval<HostCallback>()(nullptr, 0, 0, 0, nullptr, 0.0f));
@@ -82,14 +75,5 @@ HostResult addressResult(const void* address);
 // The table index of the pin called `name`; HostError when there is none or
 // when several pins share the name (they must then be named by index).
 int findPin(const std::vector<PinInfo>& pins, std::string_view name);
-
-// The whole text as a number or a whole number (std::from_chars rules), or nothing.
-std::optional<double> numberText(std::string_view text);
-std::optional<long long> integerText(std::string_view text);
-
-// Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
-std::string escapeText(std::string_view text);
-// The escaped text in double quotes, as pin names and texts are shown.
-std::string quotedText(std::string_view text);
 
 }  // namespace tqhost

@@ -7,17 +7,6 @@
 
 namespace tqhost {
 
-std::optional<double> parseNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    return numberText(text);
-}
-
-std::optional<bool> parseYesNo(std::string_view text) {
-    if (text == "yes" || text == "true" || text == "on") return true;
-    if (text == "no" || text == "false" || text == "off") return false;
-    return std::nullopt;
-}
-
 double parsePinValue(std::string_view text, const PinInfo& pin) {
     if (auto number = parseNumber(text)) return *number;
     if (auto truth = parseYesNo(text)) return *truth ? 1.0 : 0.0;

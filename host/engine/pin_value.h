@@ -14,9 +14,6 @@ namespace tqhost {
 class DspInstance;
 class GuiInstance;
 
-std::optional<double> parseNumber(std::string_view text);     // "+1.5", "-2", "1e3"; whole text
-std::optional<bool> parseYesNo(std::string_view text);         // yes/no, true/false, on/off
-
 // A number for a pin: a number, yes/no, or the name of one of its list entries.
 double parsePinValue(std::string_view text, const PinInfo& pin);
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "host/engine/pin_table.h"
+#include "host/base/host_error.h"
 #include "host/media/wav_file.h"
 
 #ifdef TQ_HAVE_SNDFILE

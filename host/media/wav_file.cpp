@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/engine/pin_table.h"
+#include "host/base/host_error.h"
 
 namespace tqhost {
 

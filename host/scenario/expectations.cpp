@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "host/engine/pin_value.h"
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 
 namespace tqhost::scenario {
 

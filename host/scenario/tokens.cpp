@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "host/engine/pin_value.h"
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 
 namespace tqhost::scenario {
 

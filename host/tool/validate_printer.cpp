@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 #include "host/scenario/script.h"
 
 namespace tqhost {

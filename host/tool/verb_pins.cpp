@@ -4,7 +4,7 @@
 
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {

@@ -4,7 +4,7 @@
 
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/verbs.h"
 

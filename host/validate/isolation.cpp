@@ -7,7 +7,7 @@
 #include "host/engine/gui_instance.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 
 namespace tqhost {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/media/text_output.h"
+#include "host/base/text.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 
