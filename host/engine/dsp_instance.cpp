@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/engine/member_bytes.h"
 #include "host/engine/poison.h"
 
 namespace tqhost {
@@ -13,18 +14,6 @@ namespace {
 // Sample buffers start this large so that ordinary block-size changes never
 // move a buffer whose address the module keeps.
 constexpr size_t kInitialBufferFrames = 4096;
-
-template <class T>
-void store(void* address, T value) {
-    std::memcpy(address, &value, sizeof value);
-}
-
-template <class T>
-T load(const void* address) {
-    T value;
-    std::memcpy(&value, address, sizeof value);
-    return value;
-}
 
 }  // namespace
 

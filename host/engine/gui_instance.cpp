@@ -6,16 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/engine/member_bytes.h"
 #include "host/engine/poison.h"
 
 namespace tqhost {
 
 namespace {
-
-template <class T>
-void store(void* address, T value) {
-    std::memcpy(address, &value, sizeof value);
-}
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
