@@ -34,14 +34,7 @@ inline ::testing::AssertionResult allocatesNothingAtRuntime(const tqhost::DspIns
 
 namespace tqhost {
 
-inline const char* echoName(EchoMode mode) {
-    switch (mode) {
-    case EchoMode::None: return "NoEcho";
-    case EchoMode::Immediate: return "ImmediateEcho";
-    case EchoMode::Deferred: return "DeferredEcho";
-    }
-    return "?";
-}
+inline const char* echoName(EchoMode mode) { return echoModeNames(mode).identifier; }
 
 inline void PrintTo(EchoMode mode, std::ostream* out) { *out << echoName(mode); }
 

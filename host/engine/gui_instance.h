@@ -23,6 +23,22 @@ enum class EchoMode {
     Deferred,   // after the module's handler returns, only writes that changed a value
 };
 
+// Each echo mode, in order, with its names: the word a scenario chooses it
+// by, the words a report describes it with, and a name of letters only (for
+// test names).
+struct EchoModeNames {
+    EchoMode mode;
+    const char* word;
+    const char* described;
+    const char* identifier;
+};
+inline constexpr EchoModeNames kEchoModeNames[] = {
+    {EchoMode::None, "none", "no echo", "NoEcho"},
+    {EchoMode::Immediate, "immediate", "immediate echo", "ImmediateEcho"},
+    {EchoMode::Deferred, "deferred", "deferred echo", "DeferredEcho"},
+};
+inline const EchoModeNames& echoModeNames(EchoMode mode) { return kEchoModeNames[static_cast<int>(mode)]; }
+
 class GuiInstance {
 public:
     // Creates the GUI half with makeModule; its GUI pins are the entries of

@@ -1,6 +1,8 @@
 #include "host/scenario/runner.h"
 
+#include <algorithm>
 #include <istream>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
@@ -154,15 +156,10 @@ void Runner::process(const Args& args) {
 }
 
 void Runner::echo(const Args& args) {
-    const std::string& mode = args[0].text;
-    if (mode == "none")
-        m_echo = EchoMode::None;
-    else if (mode == "immediate")
-        m_echo = EchoMode::Immediate;
-    else if (mode == "deferred")
-        m_echo = EchoMode::Deferred;
-    else
-        throw HostError("echo none|immediate|deferred");
+    const auto named = std::find_if(std::begin(kEchoModeNames), std::end(kEchoModeNames),
+                                    [&](const EchoModeNames& names) { return args[0].text == names.word; });
+    if (named == std::end(kEchoModeNames)) throw HostError("echo none|immediate|deferred");
+    m_echo = named->mode;
     if (m_gui) m_gui->setEcho(m_echo);
 }
 

@@ -7,12 +7,6 @@ namespace tqhost::checks {
 
 namespace {
 
-constexpr EchoMode kEchoModes[] = {EchoMode::None, EchoMode::Immediate, EchoMode::Deferred};
-
-const char* echoWord(EchoMode mode) {
-    return mode == EchoMode::None ? "no echo" : mode == EchoMode::Immediate ? "immediate echo" : "deferred echo";
-}
-
 // Whether the module has ticks switched on according to its GH_SET_TICKS requests,
 // and the first request that was not 0 or 1.
 struct TickRequests {
@@ -40,12 +34,12 @@ int32_t randomPause(std::mt19937& random) {
 // module left when it was closed.
 template <class AtClose>
 void driveGui(CheckContext& c, AtClose&& atClose) {
-    for (EchoMode mode : kEchoModes)
+    for (const EchoModeNames& echo : kEchoModeNames)
         for (bool ticking : {true, false}) {
-            const std::string place = std::string(" with ") + echoWord(mode) + (ticking ? ", ticks sent" : ", no ticks");
+            const std::string place = std::string(" with ") + echo.described + (ticking ? ", ticks sent" : ", no ticks");
             const module_clock::Control time(static_cast<int32_t>(c.random()));
             auto gui = makeGui(c);
-            gui->setEcho(mode);
+            gui->setEcho(echo.mode);
             gui->initialise();
             std::vector<int> guiPins;
             for (const PinInfo& pin : gui->pins())
