@@ -14,7 +14,7 @@
 #include <limits>
 
 #include "bench/bench_pack.h"
-#include "host/gui_instance.h"
+#include "host/engine/gui_instance.h"
 #include "modules/countdown.h"
 #include "modules/magnet.h"
 #include "modules/peak_hold.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/bench_pack.h"
-#include "host/gui_instance.h"
+#include "host/engine/gui_instance.h"
 #include "modules/labels/label_engine.h"
 #include "se_sdk2/SEGUI_base.h"
 

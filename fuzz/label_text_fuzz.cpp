@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "fuzz/c_library_atof.h"
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "modules/labels/float_label.h"
 #include "modules/labels/label_engine.h"
 

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "fuzz/c_library_atof.h"
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "modules/common/number_text.h"
 
 namespace {

@@ -36,11 +36,11 @@
 #include <string>
 #include <vector>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/module_clock.h"
-#include "host/platform.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
+#include "host/engine/library.h"
+#include "host/platform/module_clock.h"
+#include "host/platform/platform.h"
 
 namespace {
 

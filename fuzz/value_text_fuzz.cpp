@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/c_library_atof.h"
-#include "host/pin_table.h"
+#include "host/engine/pin_table.h"
 #include "modules/common/value_text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "modules/float_scaler.h"
 #include "tests/pack.h"
 #include "tests/recording_callback.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "tests/four_point_shaper_reference.h"
 #include "tests/pack.h"
 

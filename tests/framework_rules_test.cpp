@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "host_test_support.h"
 #include "tests/assertion_pattern.h"
 

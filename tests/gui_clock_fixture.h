@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/gui_instance.h"
-#include "host/module_clock.h"
+#include "host/engine/gui_instance.h"
+#include "host/platform/module_clock.h"
 #include "tests/pack.h"
 
 namespace gui_clock {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/gui_instance.h"
+#include "host/engine/gui_instance.h"
 #include "tests/pack.h"
 
 namespace gui_text {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "modules/gui_wet_dry.h"
 #include "tests/pack.h"
 #include "tests/recording_callback.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "host/cli.h"
-#include "host/script.h"
+#include "host/tool/cli.h"
+#include "host/scenario/script.h"
 #include "host_test_support.h"
 
 namespace tqhost {

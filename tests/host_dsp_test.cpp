@@ -7,8 +7,8 @@
 #include <cmath>
 #include <utility>
 
-#include "host/dsp_instance.h"
-#include "host/poison.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/poison.h"
 #include "host_test_support.h"
 
 namespace tqhost {

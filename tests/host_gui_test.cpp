@@ -5,8 +5,8 @@
 #include <bit>
 #include <utility>
 
-#include "host/gui_instance.h"
-#include "host/poison.h"
+#include "host/engine/gui_instance.h"
+#include "host/engine/poison.h"
 #include "host_test_support.h"
 
 namespace tqhost {

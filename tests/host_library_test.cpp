@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "host/library.h"
+#include "host/engine/library.h"
 #include "host_test_support.h"
 
 namespace tqhost {

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "four_point_shaper_reference.h"
-#include "host/cli.h"
-#include "host/script.h"
-#include "host/verbs.h"
+#include "host/tool/cli.h"
+#include "host/scenario/script.h"
+#include "host/tool/verbs.h"
 #include "pack.h"
 #include "test_files.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/cli.h"
-#include "host/script.h"
-#include "host/verbs.h"
+#include "host/tool/cli.h"
+#include "host/scenario/script.h"
+#include "host/tool/verbs.h"
 #include "pack.h"
 #include "test_files.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "host/platform.h"
+#include "host/platform/platform.h"
 
 namespace tqhost::testing {
 

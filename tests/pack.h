@@ -7,10 +7,10 @@
 #include <ostream>
 #include <string>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
-#include "host/library.h"
-#include "host/platform.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
+#include "host/engine/library.h"
+#include "host/platform/platform.h"
 
 inline const tqhost::Library& pack() {
     static const tqhost::Library library(tqhost::executableDirectory() + "/" TQ_PACK_FILE);
@@ -34,14 +34,7 @@ inline ::testing::AssertionResult allocatesNothingAtRuntime(const tqhost::DspIns
 
 namespace tqhost {
 
-inline const char* echoName(EchoMode mode) {
-    switch (mode) {
-    case EchoMode::None: return "NoEcho";
-    case EchoMode::Immediate: return "ImmediateEcho";
-    case EchoMode::Deferred: return "DeferredEcho";
-    }
-    return "?";
-}
+inline const char* echoName(EchoMode mode) { return echoModeNames(mode).identifier; }
 
 inline void PrintTo(EchoMode mode, std::ostream* out) { *out << echoName(mode); }
 

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
-#include "host/cli.h"
-#include "host/platform.h"
+#include "host/tool/cli.h"
+#include "host/platform/platform.h"
 #include "host_test_support.h"
 #include "pack.h"
 

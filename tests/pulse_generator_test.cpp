@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "modules/pulse_generator.h"
 #include "tests/pack.h"
 

@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <string>
 
-#include "host/dsp_instance.h"
+#include "host/engine/dsp_instance.h"
 #include "tests/gui_text_fixture.h"
 
 namespace {

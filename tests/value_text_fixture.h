@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/dsp_instance.h"
-#include "host/gui_instance.h"
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
 #include "tests/pack.h"
 
 namespace value_text {

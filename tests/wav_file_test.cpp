@@ -5,8 +5,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "host/pin_table.h"
-#include "host/wav_file.h"
+#include "host/engine/pin_table.h"
+#include "host/media/wav_file.h"
 #include "test_files.h"
 
 #ifdef TQ_HAVE_SNDFILE

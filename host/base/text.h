@@ -1,0 +1,43 @@
+// The host's text and number helpers: numbers read from a whole text and
+// written as their shortest text, and texts escaped for one line or JSON.
+#pragma once
+
+#include <charconv>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tqhost {
+
+// The whole text as a number or a whole number (std::from_chars rules), or nothing.
+std::optional<double> numberText(std::string_view text);
+std::optional<long long> integerText(std::string_view text);
+// As numberText, a leading '+' allowed: "+1.5", "-2", "1e3".
+std::optional<double> parseNumber(std::string_view text);
+std::optional<bool> parseYesNo(std::string_view text);  // yes/no, true/false, on/off
+
+// Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
+std::string escapeText(std::string_view text);
+// The escaped text in double quotes, as pin names and texts are shown.
+std::string quotedText(std::string_view text);
+
+// The shortest text that reads back as the same value (std::to_chars).
+template <class Number>
+std::string shortestText(Number value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// The text as a JSON string, quotes included.
+std::string jsonString(std::string_view text);
+
+// The text on one line: line breaks and tabs become spaces.
+inline std::string oneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return out;
+}
+
+}  // namespace tqhost

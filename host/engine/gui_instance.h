@@ -1,0 +1,143 @@
+// Drives the GUI half of one module as a host's user interface does: one
+// value cell per GUI pin, the periodic tick, change reports from outside and
+// a choice of how the module's own writes come back to it. [ui thread]
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine/library.h"
+#include "host/platform/low_array.h"
+#include "host/engine/request_log.h"
+
+namespace tqhost {
+
+// How the host reports the module's own pin writes back to it.
+enum class EchoMode {
+    None,       // not at all
+    Immediate,  // GM_PIN_VALUE_CHANGED from inside the set request, for every write
+    Deferred,   // after the module's handler returns, only writes that changed a value
+};
+
+// Each echo mode, in order, with its names: the word a scenario chooses it
+// by, the words a report describes it with, and a name of letters only (for
+// test names).
+struct EchoModeNames {
+    EchoMode mode;
+    const char* word;
+    const char* described;
+    const char* identifier;
+};
+inline constexpr EchoModeNames kEchoModeNames[] = {
+    {EchoMode::None, "none", "no echo", "NoEcho"},
+    {EchoMode::Immediate, "immediate", "immediate echo", "ImmediateEcho"},
+    {EchoMode::Deferred, "deferred", "deferred echo", "DeferredEcho"},
+};
+inline const EchoModeNames& echoModeNames(EchoMode mode) { return kEchoModeNames[static_cast<int>(mode)]; }
+
+class GuiInstance {
+public:
+    // Creates the GUI half with makeModule; its GUI pins are the entries of
+    // the module's pin table flagged IO_UI_COMMUNICATION (GUI pin index =
+    // table index), each cell starting at the pin's default value. A number
+    // cell whose pin has no default holds poison (host/poison.h: NaN for a
+    // float pin, 0x5A5A5A5A for an integer one) until a value is written.
+    // Writes the module makes while it is being closed are not echoed.
+    GuiInstance(const Library& library, uint32_t moduleIndex);
+    ~GuiInstance();  // sends GM_CLOSE unless the instance was closed
+    GuiInstance(const GuiInstance&) = delete;
+    GuiInstance& operator=(const GuiInstance&) = delete;
+
+    const ModuleInfo& module() const { return m_module; }
+    const std::vector<PinInfo>& pins() const { return m_pins; }
+    const PinInfo& pin(int index) const;  // GUI pins only
+    int pinIndex(std::string_view name) const { return findPin(m_pins, name); }
+    GuiPlugRecord* record() const { return m_record; }  // null once closed
+    bool isClosed() const { return m_record == nullptr; }
+
+    void setEcho(EchoMode mode) { m_echo = mode; }
+    EchoMode echo() const { return m_echo; }
+
+    // ---- host to module ----
+    // Every call goes through dispatch(); in deferred mode the module's
+    // changing writes are reported once the outermost call has returned.
+    int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
+                     float floatValue = 0.0f);
+    int32_t initialise(int32_t index = 0) { return dispatch(GM_INITIALISE, index); }
+    int32_t close() { return dispatch(GM_CLOSE); }
+    void notifyChanged(int index) { dispatch(GM_PIN_VALUE_CHANGED, index); }
+
+    // Changes a cell from outside (as a wire from another module would) and,
+    // when `notify`, tells the module with GM_PIN_VALUE_CHANGED.
+    void setValue(int index, double value, bool notify = true);
+    void setText(int index, std::string_view text, bool notify = true);
+    double value(int index) const;      // number pins
+    std::string text(int index) const;  // text pins
+
+    // ---- the tick ----
+    bool ticksEnabled() const { return m_ticksEnabled; }
+    // Sends up to `count` GM_TICK requests, stopping as soon as the module
+    // has switched ticks off; returns how many were sent.
+    int tick(int count = 1);
+    std::optional<uint8_t> lastTickResult() const { return m_lastTickResult; }
+
+    RequestLog& log() { return m_log; }
+    const RequestLog& log() const { return m_log; }
+    const std::vector<std::string>& errors() const { return m_errors; }
+    void clearErrors() { m_errors.clear(); }
+
+    // The host callback this host gives every GUI half; the record's
+    // hostCookie names the GuiInstance that answers.
+    static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+                                            float floatValue) noexcept;
+
+    // Bounds against modules whose writes feed each other for ever.
+    static constexpr int kMaxEchoDepth = 64;       // nested immediate reports
+    static constexpr int kMaxEchoReports = 10000;  // reports caused by one outside call
+
+private:
+    enum class CellKind { Int, Float, Text };
+    struct Cell {
+        CellKind kind = CellKind::Float;
+        int32_t integer = 0;
+        float real = 0.0f;
+        std::string text;
+    };
+
+    HostResult onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
+    struct Answer {
+        HostResult result = 0;
+        int written = -1;  // the GUI pin the module wrote, if any
+        bool changed = false;
+    };
+    Answer answerRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
+    int32_t callModule(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
+    void reportOwnWrite(int index, bool changed);
+    void drainDeferred();
+
+    std::string cellText(const Cell& cell) const;
+    const char* hostText(std::string_view text);
+    void noteError(std::string text) { m_errors.push_back(std::move(text)); }
+
+    ModuleInfo m_module;
+    GuiPlugRecord* m_record = nullptr;
+    std::vector<PinInfo> m_pins;
+    std::vector<Cell> m_cells;  // by table index
+    EchoMode m_echo = EchoMode::None;
+    bool m_ticksEnabled = false;
+    std::optional<uint8_t> m_lastTickResult;
+    bool m_closing = false;   // GM_CLOSE sent: the instance is being closed or destroyed
+    int m_depth = 0;          // host-to-module calls in progress
+    int m_echoReports = 0;    // reports since the outermost call began
+    bool m_echoOverflow = false;
+    std::deque<int> m_deferred;
+    LowArray<char> m_textResult;  // text handed out by GH_GET_PIN_TEXT
+    RequestLog m_log{Half::Gui};
+    std::vector<std::string> m_errors;
+};
+
+}  // namespace tqhost

@@ -1,0 +1,34 @@
+// Values for pins as the tool's users write them: numbers, yes/no, list
+// entry names; and the PIN=VALUE settings of the render and sweep verbs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine/pin_table.h"
+
+namespace tqhost {
+
+class DspInstance;
+class GuiInstance;
+
+// A number for a pin: a number, yes/no, or the name of one of its list entries.
+double parsePinValue(std::string_view text, const PinInfo& pin);
+
+// One PIN=VALUE of the command line; PIN is a name or a table index.
+struct PinSetting {
+    std::string pin;
+    std::string value;
+};
+PinSetting parseSetting(std::string_view text);  // HostError without '='
+
+// The table index a setting names (a name, or a number when no pin has that name).
+int settingPin(const std::vector<PinInfo>& pins, const std::string& pin);
+
+// Writes the value into the pin: texts as they are, other pins through parsePinValue.
+void applySetting(DspInstance& dsp, const PinSetting& setting);
+void applySetting(GuiInstance& gui, const PinSetting& setting);
+
+}  // namespace tqhost

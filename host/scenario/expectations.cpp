@@ -1,0 +1,111 @@
+#include "host/scenario/runner.h"
+
+#include <ostream>
+
+#include "host/engine/pin_value.h"
+#include "host/base/text.h"
+
+namespace tqhost::scenario {
+
+// What `expect` would have to say to hold now.
+std::string Runner::recordedValue(const PinRef& ref) {
+    const PinInfo& pin = currentPins()[ref.table];
+    if (!onDsp() || pin.datatype != DT_FSAMPLE || ref.sample) return shown(ref);
+    const std::span<const float> block = dsp().lastBlock(ref.table);
+    for (float sample : block)
+        if (!closeEnough(sample, block[0]))
+            throw HostError("cannot record " + label(ref) + ": the samples of the last block differ; name one with " +
+                            label(ref) + "[N]");
+    return formatNumber(block[0], DT_FSAMPLE);
+}
+
+void Runner::expect(const Args& args) {
+    const PinRef ref = parsePin(args[0], currentPins());
+    const PinInfo& pin = currentPins()[ref.table];
+    const std::string label = this->label(ref);
+    if (m_recording != nullptr) {
+        recorded(args, recordedValue(ref));
+        return;
+    }
+    ++m_expectations;
+    if (pin.datatype == DT_STRING) {
+        const std::string actual = onDsp() ? dsp().text(ref.table) : gui().text(ref.table);
+        if (actual != args[1].text) fail(label + ": expected " + quotedText(args[1].text) + ", got " + quotedText(actual));
+        return;
+    }
+    const double expected = parseValue(args[1], pin);
+    const std::string expectedText = formatNumber(expected, pin.datatype);
+    if (onDsp() && pin.datatype == DT_FSAMPLE && !ref.sample) {
+        std::span<const float> block = dsp().lastBlock(ref.table);
+        for (size_t i = 0; i < block.size(); ++i) {
+            if (closeEnough(block[i], expected)) continue;
+            fail(label + ": expected " + expectedText + " in all " + std::to_string(block.size()) +
+                 " samples of the last block, sample " + std::to_string(i) + " is " +
+                 formatNumber(block[i], DT_FSAMPLE));
+            return;
+        }
+        return;
+    }
+    const double actual = !onDsp() ? gui().value(ref.table) : ref.sample ? sampleAt(ref) : dsp().value(ref.table);
+    if (!closeEnough(actual, expected))
+        fail(label + ": expected " + expectedText + ", got " + formatNumber(actual, pin.datatype));
+}
+
+void Runner::expectStatus(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    const std::string label = quotedText(dsp().pins()[ref.table].name);
+    const std::optional<ReportedStatus> reported = dsp().lastStatus(ref.table);
+    if (recorded(args, reported ? statusName(reported->status) : "none")) return;
+    ++m_expectations;
+    if (args[1].text == "none") {
+        if (reported)
+            fail(label + ": expected no status report, got " + statusName(reported->status) + " at clock " +
+                 std::to_string(reported->clock));
+        return;
+    }
+    const int32_t expected = parseStatus(args[1]);
+    if (!reported)
+        fail(label + ": expected status " + statusName(expected) + ", the module reported none");
+    else if (reported->status != expected)
+        fail(label + ": expected status " + statusName(expected) + ", got " + statusName(reported->status) +
+             " (reported at clock " + std::to_string(reported->clock) + ")");
+}
+
+void Runner::expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words) {
+    auto expected = parseYesNo(args[0].text);
+    if (recorded(args, actual ? "yes" : "no")) return;
+    if (!expected) throw HostError(usage);
+    ++m_expectations;
+    if (actual != *expected)
+        fail(std::string(words.expected) + (*expected ? words.yes : words.no) + words.actual +
+             (actual ? words.yes : words.no));
+}
+
+void Runner::expectSleeping(const Args& args) {
+    expectYesNo(args, dsp().sleeping(), "expect-sleeping yes|no", {"expected the module to be ", ", it is ", "asleep", "awake"});
+}
+
+void Runner::expectTicking(const Args& args) {
+    expectYesNo(args, gui().ticksEnabled(), "expect-ticking yes|no", {"expected ticks ", ", they are ", "on", "off"});
+}
+
+void Runner::expectAllocations(const Args& args) {
+    auto expected = integerText(args[0].text);
+    if (!dsp().heapCountingAvailable()) {
+        m_err << where() << "heap counting is not available in this build; expect-allocations not checked\n";
+        return;
+    }
+    if (recorded(args, std::to_string(dsp().runtimeHeap().allocations))) return;
+    if (!expected || *expected < 0) throw HostError("expect-allocations N");
+    ++m_expectations;
+    const HeapCounts total = dsp().runtimeHeap();
+    if (total.allocations == static_cast<uint64_t>(*expected)) return;
+    fail("expected " + std::to_string(*expected) +
+         " heap allocations in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got " +
+         std::to_string(total.allocations) + ": " +
+         std::to_string(dsp().heapSinceOpen(DspCall::Process).allocations) + " in process calls, " +
+         std::to_string(dsp().heapSinceOpen(DspCall::Event).allocations) + " in events, " +
+         std::to_string(dsp().heapSinceOpen(DspCall::Dispatch).allocations) + " in other dispatcher calls");
+}
+
+}  // namespace tqhost::scenario

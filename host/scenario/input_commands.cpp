@@ -1,0 +1,84 @@
+#include "host/scenario/runner.h"
+
+#include <filesystem>
+
+#include "host/engine/pin_value.h"
+#include "host/scenario/signals.h"
+
+namespace tqhost::scenario {
+
+void Runner::set(const Args& args) {
+    const PinRef ref = parsePin(args[0], currentPins());
+    const PinInfo& pin = currentPins()[ref.table];
+    if (!onDsp()) {
+        if (pin.datatype == DT_STRING)
+            gui().setText(ref.table, args[1].text);
+        else
+            gui().setValue(ref.table, parseValue(args[1], pin));
+        return;
+    }
+    if (pin.datatype == DT_STRING) {
+        dsp().setText(ref.table, args[1].text);
+    } else if (ref.sample) {
+        std::span<float> samples = dsp().samples(ref.table);
+        if (*ref.sample >= samples.size())
+            throw HostError("sample " + std::to_string(*ref.sample) + " is past the block size " +
+                            std::to_string(samples.size()));
+        samples[*ref.sample] = static_cast<float>(parseValue(args[1], pin));
+    } else if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
+               isSignalWord(args[1].text)) {
+        setSignal(ref.table, args);
+    } else {
+        if (args.size() > 2) throw HostError("usage: set PIN VALUE");
+        if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN) dsp().setSignal(ref.table, {});
+        dsp().setValue(ref.table, parseValue(args[1], pin));
+    }
+}
+
+bool Runner::isSignalWord(const std::string& word) {
+    return word == "sine" || word == "ramp" || word == "impulse" || word == "noise";
+}
+
+// set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED
+void Runner::setSignal(int table, const Args& args) {
+    const std::string& kind = args[1].text;
+    auto number = [&](size_t i, double otherwise) {
+        if (i >= args.size()) return otherwise;
+        const auto value = parseNumber(args[i].text);
+        if (!value) throw HostError("\"" + args[i].text + "\" is not a number (" + kind + ")");
+        return *value;
+    };
+    auto arguments = [&](size_t least, size_t most, const char* usage) {
+        if (args.size() - 2 < least || args.size() - 2 > most) throw HostError(std::string("usage: ") + usage);
+    };
+    const uint32_t now = dsp().clock();
+    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == table; });
+    if (kind == "sine") {
+        arguments(1, 3, "set PIN sine FREQ [AMP [PHASE]]");
+        dsp().setSignal(table, signals::sine(dsp(), now, number(2, 0), number(3, 1), number(4, 0)));
+    } else if (kind == "ramp") {
+        arguments(2, 2, "set PIN ramp FROM TO");
+        dsp().setSignal(table, {});
+        m_pendingRamps.push_back({table, number(2, 0), number(3, 0)});
+    } else if (kind == "impulse") {
+        arguments(0, 0, "set PIN impulse");
+        dsp().setSignal(table, signals::impulse(now));
+    } else {
+        arguments(1, 1, "set PIN noise SEED");
+        const auto seed = integerText(args[2].text);
+        if (!seed || *seed < 0 || *seed > 0xFFFFFFFFLL) throw HostError("\"" + args[2].text + "\" is not a seed");
+        dsp().setSignal(table, signals::noise(static_cast<uint32_t>(*seed)));
+    }
+}
+
+// load PIN FILE.csv: the file's numbers, from the next sample on; a
+// relative path is taken from the scenario's folder.
+void Runner::load(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    std::filesystem::path file(args[1].text);
+    if (file.is_relative()) file = std::filesystem::path(m_name).parent_path() / file;
+    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == ref.table; });
+    dsp().setSignal(ref.table, signals::samples(dsp().clock(), signals::readCsv(file.string())));
+}
+
+}  // namespace tqhost::scenario

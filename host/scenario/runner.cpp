@@ -1,0 +1,286 @@
+#include "host/scenario/runner.h"
+
+#include <algorithm>
+#include <istream>
+#include <iterator>
+#include <limits>
+#include <ostream>
+
+#include "host/engine/pin_value.h"
+#include "host/scenario/signals.h"
+
+namespace tqhost::scenario {
+
+int Runner::run(std::istream& script) {
+    std::string text;
+    while (std::getline(script, text)) {
+        ++m_line;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (m_recording != nullptr) m_recording->push_back(text);
+        try {
+            const std::vector<Token> tokens = tokenize(text);
+            if (!tokens.empty()) {
+                ++m_commands;
+                execute(tokens);
+            }
+            reportModuleFaults();
+        } catch (const std::exception& failure) {
+            m_err << where() << failure.what() << '\n';
+            return kExitUsage;
+        }
+    }
+    if (m_commands == 0) {
+        m_err << m_name << ": no commands; a scenario needs at least one (see tqhost help run)\n";
+        return kExitUsage;
+    }
+    if (m_recording != nullptr) {
+        m_out << m_name << ": recorded " << m_expectations << " expectations\n";
+        return m_failures > 0 ? kExitExpectationFailed : kExitOk;  // module faults
+    }
+    m_out << m_name << ": " << m_expectations << " expectations, " << m_failures << " failed\n";
+    return m_failures > 0 ? kExitExpectationFailed : kExitOk;
+}
+
+const Runner::Command Runner::kCommands[] = {
+    {"dsp", 1, 1, "dsp MODULE", &Runner::createDsp},
+    {"gui", 1, 1, "gui MODULE", &Runner::createGui},
+    {"use", 1, 1, "use dsp|gui", &Runner::use},
+    {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate},
+    {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize},
+    {"open", 0, 0, "open", &Runner::open},
+    {"close", 0, 0, "close", &Runner::close},
+    {"set", 2, 5, "set PIN VALUE | set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED", &Runner::set},
+    {"load", 2, 2, "load PIN FILE.csv", &Runner::load},
+    {"status", 2, 2, "status PIN one-shot|streaming|stopped|N", &Runner::status},
+    {"connect", 2, 2, "connect PIN yes|no", &Runner::connect},
+    {"process", 1, 1, "process FRAMES", &Runner::process},
+    {"echo", 1, 1, "echo none|immediate|deferred", &Runner::echo},
+    {"initialise", 0, 1, "initialise [N]", &Runner::initialise},
+    {"tick", 0, 3, "tick [N [every MS]]", &Runner::tick},
+    {"time", 0, 1, "time [MS]", &Runner::time},
+    {"wait", 1, 1, "wait MS", &Runner::wait},
+    {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch},
+    {"print", 1, 1, "print PIN", &Runner::print},
+    {"clock", 0, 1, "clock [N]", &Runner::clock},
+    {"log", 0, 1, "log [clear]", &Runner::log},
+    {"expect", 2, 2, "expect PIN VALUE", &Runner::expect},
+    {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus},
+    {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping},
+    {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking},
+    {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations},
+};
+
+void Runner::execute(const std::vector<Token>& tokens) {
+    const std::string& verb = tokens.front().text;
+    for (const Command& command : kCommands) {
+        if (verb != command.name) continue;
+        const Args args(tokens.begin() + 1, tokens.end());
+        if (args.size() < command.minArgs || args.size() > command.maxArgs)
+            throw HostError(std::string("usage: ") + command.usage);
+        (this->*command.run)(args);
+        return;
+    }
+    throw HostError("unknown command \"" + verb + "\"");
+}
+
+void Runner::createDsp(const Args& args) {
+    const ModuleInfo& module = m_library.module(args[0].text);
+    m_dsp.reset();
+    m_pendingRamps.clear();
+    m_dsp = std::make_unique<DspInstance>(m_library, module.index);
+    m_current = Half::Dsp;
+}
+
+void Runner::createGui(const Args& args) {
+    const ModuleInfo& module = m_library.module(args[0].text);
+    m_gui.reset();
+    m_gui = std::make_unique<GuiInstance>(m_library, module.index);
+    m_gui->setEcho(m_echo);
+    m_current = Half::Gui;
+}
+
+void Runner::use(const Args& args) {
+    if (args[0].text == "dsp") {
+        dsp();
+        m_current = Half::Dsp;
+    } else if (args[0].text == "gui") {
+        gui();
+        m_current = Half::Gui;
+    } else {
+        throw HostError("use dsp or use gui");
+    }
+}
+
+void Runner::sampleRate(const Args& args) {
+    auto rate = parseNumber(args[0].text);
+    if (!rate || *rate <= 0) throw HostError("\"" + args[0].text + "\" is not a sample rate");
+    dsp().setSampleRate(static_cast<float>(*rate));
+}
+
+void Runner::blockSize(const Args& args) {
+    auto frames = integerText(args[0].text);
+    if (!frames || *frames <= 0 || *frames > 1 << 20) throw HostError("\"" + args[0].text + "\" is not a block size");
+    dsp().setBlockSize(static_cast<int32_t>(*frames));
+}
+
+void Runner::open(const Args&) { dsp().open(); }
+
+void Runner::close(const Args&) {
+    if (onDsp())
+        dsp().close();
+    else
+        gui().close();
+}
+
+void Runner::status(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    dsp().sendStatus(ref.table, parseStatus(args[1]));
+}
+
+void Runner::connect(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    auto truth = parseYesNo(args[1].text);
+    if (!truth) throw HostError("connect PIN yes|no");
+    dsp().setConnected(ref.table, *truth);
+}
+
+void Runner::process(const Args& args) {
+    auto frames = integerText(args[0].text);
+    if (!frames || *frames < 0 || *frames > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a frame count");
+    // A ramp runs over the frames of the process command that follows it.
+    for (const PendingRamp& pending : m_pendingRamps)
+        dsp().setSignal(pending.table, signals::ramp(dsp().clock(), static_cast<uint32_t>(*frames), pending.from,
+                                                     pending.to));
+    m_pendingRamps.clear();
+    dsp().process(static_cast<uint32_t>(*frames));
+}
+
+void Runner::echo(const Args& args) {
+    const auto named = std::find_if(std::begin(kEchoModeNames), std::end(kEchoModeNames),
+                                    [&](const EchoModeNames& names) { return args[0].text == names.word; });
+    if (named == std::end(kEchoModeNames)) throw HostError("echo none|immediate|deferred");
+    m_echo = named->mode;
+    if (m_gui) m_gui->setEcho(m_echo);
+}
+
+void Runner::initialise(const Args& args) {
+    auto index = args.empty() ? std::optional<long long>(0) : integerText(args[0].text);
+    if (!index) throw HostError("initialise [N]");
+    gui().initialise(static_cast<int32_t>(*index));
+}
+
+void Runner::tick(const Args& args) {
+    auto count = args.empty() ? std::optional<long long>(1) : integerText(args[0].text);
+    if (!count || *count < 0 || *count > 100000000 || args.size() == 2 || (args.size() == 3 && args[1].text != "every"))
+        throw HostError("tick [N [every MS]]");
+    if (args.size() < 3) {
+        gui().tick(static_cast<int>(*count));
+        return;
+    }
+    const int32_t spacing = milliseconds(args[2]);
+    for (long long sent = 0; sent < *count && gui().ticksEnabled() && !gui().isClosed(); ++sent) {
+        module_clock::advance(spacing);
+        gui().tick(1);
+    }
+}
+
+// The millisecond clock the modules read: it starts at 0 and moves only by these.
+int32_t Runner::milliseconds(const Token& token) {
+    auto value = integerText(token.text);
+    if (!value || *value < 0 || *value > std::numeric_limits<int32_t>::max())
+        throw HostError("\"" + token.text + "\" is not a number of milliseconds (0 to 2147483647)");
+    return static_cast<int32_t>(*value);
+}
+
+void Runner::time(const Args& args) {
+    if (args.empty())
+        m_out << "time " << module_clock::reading() << '\n';
+    else
+        module_clock::set(milliseconds(args[0]));
+}
+
+void Runner::wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }
+
+void Runner::dispatch(const Args& args) {
+    const Half half = onDsp() ? Half::Dsp : Half::Gui;
+    std::optional<long long> opcode = integerText(args[0].text);
+    for (int32_t code = 0; !opcode && code < 64; ++code)
+        if (opcodeName(half, LogEntry::Kind::Call, code) == args[0].text) opcode = code;
+    if (!opcode) throw HostError("\"" + args[0].text + "\" is not an opcode");
+    auto integer = [&](size_t i) {
+        auto value = i < args.size() ? integerText(args[i].text) : std::optional<long long>(0);
+        if (!value) throw HostError("\"" + args[i].text + "\" is not an integer");
+        return static_cast<int32_t>(*value);
+    };
+    auto real = args.size() > 3 ? parseNumber(args[3].text) : std::optional<double>(0.0);
+    if (!real) throw HostError("\"" + args[3].text + "\" is not a number");
+    const auto code = static_cast<int32_t>(*opcode);
+    const int32_t result = half == Half::Dsp
+                               ? dsp().dispatch(code, integer(1), integer(2), nullptr, static_cast<float>(*real))
+                               : gui().dispatch(code, integer(1), integer(2), nullptr, static_cast<float>(*real));
+    m_out << "dispatch " << opcodeName(half, LogEntry::Kind::Call, code) << " => " << result << '\n';
+}
+
+// What a pin holds, as text: a number, a text, or the samples of the last block.
+std::string Runner::shown(const PinRef& ref) {
+    const PinInfo& pin = currentPins()[ref.table];
+    if (pin.datatype == DT_STRING) return quotedText(onDsp() ? dsp().text(ref.table) : gui().text(ref.table));
+    if (!onDsp()) return formatNumber(gui().value(ref.table), pin.datatype);
+    if (pin.datatype != DT_FSAMPLE) return formatNumber(dsp().value(ref.table), pin.datatype);
+    if (ref.sample) return formatNumber(sampleAt(ref), pin.datatype);
+    std::string list = "[";
+    for (float sample : dsp().lastBlock(ref.table)) {
+        if (list.size() > 1) list += ' ';
+        list += formatNumber(sample, DT_FSAMPLE);
+    }
+    list += ']';
+    return list;
+}
+
+float Runner::sampleAt(const PinRef& ref) {
+    std::span<float> samples = dsp().samples(ref.table);
+    if (*ref.sample >= samples.size())
+        throw HostError("sample " + std::to_string(*ref.sample) + " is past the block size " +
+                        std::to_string(samples.size()));
+    return samples[*ref.sample];
+}
+
+// The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].
+std::string Runner::label(const PinRef& ref) {
+    std::string text = quotedText(currentPins()[ref.table].name);
+    if (ref.sample) {
+        text += '[';
+        text += std::to_string(*ref.sample);
+        text += ']';
+    }
+    return text;
+}
+
+void Runner::print(const Args& args) {
+    const PinRef ref = parsePin(args[0], currentPins());
+    m_out << label(ref) << " = " << shown(ref) << '\n';
+}
+
+// Bare: prints the clock. With N: starts the clock at N, before DM_OPEN.
+void Runner::clock(const Args& args) {
+    if (args.empty()) {
+        m_out << "clock " << dsp().clock() << '\n';
+        return;
+    }
+    auto start = integerText(args[0].text);
+    if (!start || *start < 0 || *start > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a sample clock");
+    if (dsp().isOpen() || dsp().isClosed()) throw HostError("clock N sets the clock before open");
+    dsp().setClock(static_cast<uint32_t>(*start));
+}
+
+void Runner::log(const Args& args) {
+    if (args.empty()) {
+        currentLog().print(m_out);
+    } else if (args[0].text == "clear") {
+        currentLog().clear();
+    } else {
+        throw HostError("log [clear]");
+    }
+}
+
+}  // namespace tqhost::scenario

@@ -1,0 +1,165 @@
+// The interpreter of the scenario language: one Runner plays one scenario,
+// line by line, on one DSP half and one GUI half. Its commands are the
+// table kCommands (runner.cpp); their bodies are grouped by job: running the
+// halves (runner.cpp), writing inputs (input_commands.cpp), expectations and
+// record mode (expectations.cpp).
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/engine/dsp_instance.h"
+#include "host/engine/gui_instance.h"
+#include "host/engine/library.h"
+#include "host/platform/module_clock.h"
+#include "host/scenario/script.h"
+#include "host/scenario/tokens.h"
+
+namespace tqhost::scenario {
+
+class Runner {
+public:
+    Runner(const Library& library, const std::string& name, std::ostream& out, std::ostream& err,
+           std::vector<std::string>* recording)
+        : m_library(library), m_name(name), m_out(out), m_err(err), m_recording(recording) {}
+
+    // Plays the scenario line by line; the exit code.
+    int run(std::istream& script);
+
+private:
+    using Args = std::vector<Token>;
+    struct Command {
+        const char* name;
+        size_t minArgs;
+        size_t maxArgs;
+        const char* usage;
+        void (Runner::*run)(const Args&);
+    };
+    static const Command kCommands[];
+
+    std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
+
+    void execute(const std::vector<Token>& tokens);
+
+    // In record mode: writes what the module did in place of the line's last
+    // argument, and tells the caller not to compare.
+    bool recorded(const Args& args, const std::string& actual) {
+        if (m_recording == nullptr) return false;
+        ++m_expectations;
+        const Token& last = args.back();
+        m_recording->back().replace(last.begin, last.end - last.begin, actual);
+        return true;
+    }
+
+    void fail(const std::string& message) {
+        ++m_failures;
+        m_err << where() << message << '\n';
+    }
+
+    template <class Instance>
+    void reportFaults(Instance* instance, const char* half) {
+        if (instance == nullptr) return;
+        for (const std::string& fault : instance->errors()) fail(std::string("module fault (") + half + "): " + fault);
+        instance->clearErrors();
+    }
+    void reportModuleFaults() {
+        reportFaults(m_dsp.get(), "DSP");
+        reportFaults(m_gui.get(), "GUI");
+    }
+
+    DspInstance& dsp() {
+        if (!m_dsp) throw HostError("no DSP half; create one with \"dsp MODULE\"");
+        return *m_dsp;
+    }
+    GuiInstance& gui() {
+        if (!m_gui) throw HostError("no GUI half; create one with \"gui MODULE\"");
+        return *m_gui;
+    }
+    bool onDsp() {
+        if (!m_dsp && !m_gui) throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
+        return m_current == Half::Dsp;
+    }
+    const std::vector<PinInfo>& currentPins() { return onDsp() ? dsp().pins() : gui().pins(); }
+    RequestLog& currentLog() { return onDsp() ? dsp().log() : gui().log(); }
+
+    // ---- commands (runner.cpp) ----
+    void createDsp(const Args& args);
+    void createGui(const Args& args);
+    void use(const Args& args);
+    void sampleRate(const Args& args);
+    void blockSize(const Args& args);
+    void open(const Args&);
+    void close(const Args&);
+    void status(const Args& args);
+    void connect(const Args& args);
+    void process(const Args& args);
+    void echo(const Args& args);
+    void initialise(const Args& args);
+    void tick(const Args& args);
+    // The millisecond clock the modules read: it starts at 0 and moves only by these.
+    static int32_t milliseconds(const Token& token);
+    void time(const Args& args);
+    void wait(const Args& args);
+    void dispatch(const Args& args);
+    void print(const Args& args);
+    // Bare: prints the clock. With N: starts the clock at N, before DM_OPEN.
+    void clock(const Args& args);
+    void log(const Args& args);
+
+    // What a pin holds, as text: a number, a text, or the samples of the last block.
+    std::string shown(const PinRef& ref);
+    float sampleAt(const PinRef& ref);
+    // The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].
+    std::string label(const PinRef& ref);
+
+    // ---- writing inputs: values, samples, signals, CSV files (input_commands.cpp) ----
+    void set(const Args& args);
+    static bool isSignalWord(const std::string& word);
+    // set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED
+    void setSignal(int table, const Args& args);
+    // load PIN FILE.csv: the file's numbers, from the next sample on; a
+    // relative path is taken from the scenario's folder.
+    void load(const Args& args);
+
+    // ---- expectations and record mode (expectations.cpp) ----
+    void expect(const Args& args);
+    void expectStatus(const Args& args);
+    // expect-sleeping and expect-ticking: yes|no against what the module does now,
+    // described in the failure as "expected ticks on, they are off".
+    struct YesNoWords {
+        const char* expected;
+        const char* actual;
+        const char* yes;
+        const char* no;
+    };
+    void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words);
+    void expectSleeping(const Args& args);
+    void expectTicking(const Args& args);
+    void expectAllocations(const Args& args);
+    // What `expect` would have to say to hold now.
+    std::string recordedValue(const PinRef& ref);
+
+    const Library& m_library;
+    std::string m_name;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    int m_line = 0;
+    int m_commands = 0;
+    std::vector<std::string>* m_recording;  // the lines as recorded, in record mode
+    struct PendingRamp {
+        int table;
+        double from, to;
+    };
+    std::vector<PendingRamp> m_pendingRamps;
+    int m_expectations = 0;
+    int m_failures = 0;
+    std::unique_ptr<DspInstance> m_dsp;
+    std::unique_ptr<GuiInstance> m_gui;
+    Half m_current = Half::Dsp;
+    EchoMode m_echo = EchoMode::None;
+    module_clock::Control m_clock{0};
+};
+
+}  // namespace tqhost::scenario

@@ -1,0 +1,32 @@
+// The scenario language of `tqhost run`: one command per line, driving one
+// DSP half and one GUI half of the pack's modules and checking what they do.
+// Its reference for users is `tqhost help run` (the text is in verb_run.cpp)
+// and examples/scenarios.md; the commands themselves are the table kCommands in
+// runner.cpp (the interpreter, runner.h).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "host/engine/library.h"
+
+namespace tqhost {
+
+enum ExitCode { kExitOk = 0, kExitExpectationFailed = 1, kExitUsage = 2 };
+
+// Runs a scenario. Results of print, clock, log and dispatch go to `out`;
+// failed expectations and module faults go to `err` as "NAME:LINE: message"
+// and the run goes on (exit code 1 at the end); a line that cannot be carried
+// out stops the run there (exit code 2), and so does a scenario without commands.
+int runScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
+              std::ostream& err);
+
+// Runs a scenario in record mode: every expect line's last argument becomes
+// what the module did, in `lines` (the whole scenario, line by line). Exit
+// code 2 when a line could not be carried out or recorded, 1 when the module
+// made a protocol fault, else 0.
+int recordScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
+                 std::ostream& err, std::vector<std::string>& lines);
+
+}  // namespace tqhost

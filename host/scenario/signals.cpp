@@ -1,0 +1,80 @@
+#include "host/scenario/signals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "host/engine/pin_table.h"
+
+namespace tqhost::signals {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Fills a block from a function of the sample's position since `start`.
+template <class Value>
+DspInstance::Signal counted(uint32_t start, Value value) {
+    return [start, value](std::span<float> block, uint32_t clock) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<float>(value(static_cast<uint32_t>(clock + i - start)));
+    };
+}
+
+}  // namespace
+
+DspInstance::Signal sine(const DspInstance& dsp, uint32_t start, double frequency, double amplitude, double phase) {
+    return counted(start, [&dsp, frequency, amplitude, phase](uint32_t n) {
+        return amplitude * std::sin(kTwoPi * frequency * n / dsp.sampleRate() + phase);
+    });
+}
+
+DspInstance::Signal ramp(uint32_t start, uint32_t frames, double from, double to) {
+    return counted(start, [frames, from, to](uint32_t n) {
+        if (frames <= 1 || n >= frames - 1) return n == 0 ? from : to;
+        return from + (to - from) * n / (frames - 1);
+    });
+}
+
+DspInstance::Signal impulse(uint32_t start) {
+    return counted(start, [](uint32_t n) { return n == 0 ? 1.0 : 0.0; });
+}
+
+DspInstance::Signal noise(uint32_t seed) {
+    auto generator = std::make_shared<std::mt19937>(seed);
+    return [generator](std::span<float> block, uint32_t) {
+        // 24 random bits give every float step of [-1, 1) with the same chance.
+        for (float& sample : block) sample = static_cast<float>((*generator)() >> 8) * (2.0f / 16777216.0f) - 1.0f;
+    };
+}
+
+DspInstance::Signal samples(uint32_t start, std::vector<float> values) {
+    auto held = std::make_shared<const std::vector<float>>(std::move(values));
+    return counted(start, [held](uint32_t n) { return n < held->size() ? (*held)[n] : 0.0f; });
+}
+
+std::vector<float> readCsv(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) throw HostError("cannot open " + path);
+    std::vector<float> values;
+    std::string line;
+    for (int number = 1; std::getline(file, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) {
+            const size_t first = field.find_first_not_of(" \t");
+            const size_t last = field.find_last_not_of(" \t");
+            const std::string trimmed = first == std::string::npos ? "" : field.substr(first, last - first + 1);
+            const auto value = numberText(trimmed);
+            if (!value) throw HostError(path + ":" + std::to_string(number) + ": \"" + trimmed + "\" is not a number");
+            values.push_back(static_cast<float>(*value));
+        }
+    }
+    return values;
+}
+
+}  // namespace tqhost::signals

@@ -1,0 +1,47 @@
+// The words of a scenario line and what they name: the tokenizer (quoted
+// text with its escapes), pin references with an optional sample index,
+// statuses, and numbers as scenarios show and compare them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine/pin_table.h"
+
+namespace tqhost::scenario {
+
+struct Token {
+    std::string text;
+    bool quoted = false;
+    std::string suffix;  // what follows a closing quote directly, e.g. "[3]"
+    size_t begin = 0, end = 0;  // where it stands in the line
+};
+
+// The words of one line, up to a # that begins a word; quoted text may hold
+// \n, \t, \r, \", \\ and \xNN. HostError when a quote or an escape is bad.
+std::vector<Token> tokenize(std::string_view line);
+
+// A number for a pin: a number, yes/no, or the name of one of its list entries.
+double parseValue(const Token& token, const PinInfo& pin);
+// one-shot, streaming, stopped or a number.
+int32_t parseStatus(const Token& token);
+
+// The value as scenarios show it: float pins at float precision.
+std::string formatNumber(double value, int32_t datatype);
+// Whether `expect` holds: within 1e-5, relative above 1; NaN and infinities exactly.
+bool closeEnough(double actual, double expected);
+
+// A pin named in a script, and the sample it names, if any.
+struct PinRef {
+    int table = 0;
+    std::optional<size_t> sample;
+};
+
+// A pin by name or table index, with [N] for one sample of an audio pin.
+PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins);
+
+}  // namespace tqhost::scenario

@@ -1,0 +1,138 @@
+#include "host/tool/cli.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "host/validate/isolation.h"
+#include "host/validate/validate_child.h"
+#include "host/engine/pin_table.h"
+#include "host/platform/platform.h"
+#include "host/scenario/script.h"
+#include "host/tool/verbs.h"
+
+namespace tqhost {
+
+namespace {
+
+constexpr const char* kVersion = "tqhost 1.0 (module packs of protocol SDK version 2230)\n";
+
+constexpr const char* kUsage =
+    "usage: tqhost list LIB [--json]           list the modules of a pack\n"
+    "       tqhost pins LIB MODULE [--json]    show the pin table of a module (id, name or index)\n"
+    "       tqhost run LIB SCENARIO...         run scenarios against a pack\n"
+    "       tqhost validate LIB [options]      check every module of a pack (tqhost validate --help)\n"
+    "       tqhost render LIB MODULE ...       run a DSP half over an audio file or silence\n"
+    "       tqhost sweep LIB MODULE ...        step one input over a range, record the outputs (CSV, SVG)\n"
+    "       tqhost doc LIB --out DIR           write the module reference\n"
+    "       tqhost help [VERB]                 this text, or a verb's (tqhost help run: the scenario language)\n"
+    "       tqhost --version\n"
+    "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
+
+const Verb kVerbs[] = {
+    {"list", kListUsage, &listVerb},
+    {"pins", kPinsUsage, &pinsVerb},
+    {"run", kRunUsage, &runVerb},
+    {"validate", kValidateUsage, &validateVerb},
+    {"render", kRenderUsage, &renderVerb},
+    {"sweep", kSweepUsage, &sweepVerb},
+    {"doc", kDocUsage, &docVerb},
+};
+
+const Verb* findVerb(const std::string& name) {
+    for (const Verb& verb : kVerbs)
+        if (name == verb.name) return &verb;
+    return nullptr;
+}
+
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+}  // namespace
+
+void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
+    std::vector<size_t> widths;
+    for (const auto& row : rows)
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    for (const auto& row : rows) {
+        std::string line;
+        for (size_t i = 0; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
+        }
+        out << line << '\n';
+    }
+}
+
+void requireLoadable(const std::string& path) {
+    const Probe probe = probeLibrary(path, false);
+    if (!probe.loaded) throw HostError(probe.problem);
+}
+
+bool VerbArgs::has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
+
+VerbArgs splitVerbArgs(const std::vector<std::string>& args, const std::vector<std::string>& allowed) {
+    VerbArgs split;
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (std::find(allowed.begin(), allowed.end(), args[i]) != allowed.end())
+            split.flags.push_back(args[i]);
+        else if (args[i].size() > 1 && args[i][0] == '-')
+            throw UsageError("unknown option " + args[i]);
+        else
+            split.words.push_back(args[i]);
+    }
+    return split;
+}
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.empty()) {
+        err << kUsage;
+        return kExitUsage;
+    }
+    const std::string& first = args[0];
+    if (first == kChildFlag && args.size() >= 3) {
+        prepareForFaults();
+        const std::vector<std::string> rest(args.begin() + 2, args.end());
+        if (args[1] == "probe") return probeChild(rest[0], rest.size() > 1 && rest[1] == "halves", out, err);
+        if (args[1] == "validate") return validateChild(rest, out, err);
+    }
+    if (first == "--version") {
+        out << kVersion;
+        return kExitOk;
+    }
+    if (isHelp(first) || first == "help") {
+        const Verb* verb = args.size() > 1 ? findVerb(args[1]) : nullptr;
+        if (args.size() > 1 && verb == nullptr) {
+            err << "tqhost: no verb \"" << args[1] << "\"\n" << kUsage;
+            return kExitUsage;
+        }
+        out << (verb != nullptr ? verb->usage : kUsage);
+        return kExitOk;
+    }
+    const Verb* verb = findVerb(first);
+    if (verb == nullptr) {
+        err << "tqhost: unknown verb \"" << first << "\"\n" << kUsage;
+        return kExitUsage;
+    }
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (isHelp(args[i])) {
+            out << verb->usage;
+            return kExitOk;
+        }
+        if (args[i] == "--version") {
+            out << kVersion;
+            return kExitOk;
+        }
+    }
+    try {
+        return verb->run(args, out, err);
+    } catch (const UsageError& failure) {
+        err << "tqhost " << first << ": " << failure.what() << '\n' << verb->usage;
+    } catch (const std::exception& failure) {
+        err << "tqhost: " << failure.what() << '\n';
+    }
+    return kExitUsage;
+}
+
+}  // namespace tqhost

@@ -1,0 +1,293 @@
+// tqhost doc LIB --out DIR: the module reference, docs/modules.md, docs/modules.html and the pictures.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+
+#include "host/media/reference.h"
+#include "host/tool/verb_options.h"
+#include "host/tool/verbs.h"
+#include "host/validate/isolation.h"
+#include "modules/module_docs.h"
+
+namespace tqhost {
+
+const char* const kDocUsage =
+    "usage: tqhost doc LIB --out DIR\n"
+    "  Writes the module reference, DIR/modules.md, DIR/modules.html (one page with the pictures inline)\n"
+    "  and its SVG pictures, from the library's catalogue and pin tables and, for the modules of\n"
+    "  tq_kWEAVE, the reference table beside each module's source. DIR is replaced as a whole once every\n"
+    "  file is written; on a failure it stays as it was.\n";
+
+namespace {
+
+const ModuleReference* referenceOf(const std::string& id) {
+    for (const ModuleReference& reference : kModuleDocs)
+        if (id == reference.doc->id) return &reference;
+    return nullptr;
+}
+
+Inline code(const std::string& text) {
+    if (text.empty()) return {Inline::Kind::emphasis, "(empty)", {}};
+    return {Inline::Kind::code, text, {}};
+}
+
+Span text(const std::string& plain) { return {{Inline::Kind::text, plain, {}}}; }
+
+std::string kindName(int32_t datatype) {
+    switch (datatype) {
+        case DT_REAL: return "float";
+        case DT_FSAMPLE: return "audio";
+        case DT_STRING: return "text";
+        case DT_INTEGER: return "integer";
+        case DT_BOOLEAN: return "boolean";
+        case DT_LIST: return "list";
+    }
+    return datatypeName(datatype);
+}
+
+std::string directionText(const PinInfo& pin) {
+    const std::string way = pin.direction == DR_IN ? "in" : pin.direction == DR_OUT ? "out" : directionName(pin.direction);
+    return pin.isGuiPin() ? way + ", GUI" : way;
+}
+
+Span optionalCode(const std::optional<std::string>& value) { return value ? Span{code(*value)} : text("–"); }
+
+// A module the tool has no reference table for: one row per pin, without meanings.
+std::vector<PinDoc> plainRows(size_t pinCount) { return std::vector<PinDoc>(pinCount, PinDoc{1, "", ""}); }
+
+// One table row per reference row: a run of alike pins is shown once, with its index range.
+Table pinTable(const ModuleInfo& module, const std::vector<PinInfo>& pins, std::span<const PinDoc> rows) {
+    size_t described = 0;
+    for (const PinDoc& row : rows) described += static_cast<size_t>(row.count);
+    if (described != pins.size())
+        throw HostError("the reference table of " + module.id + " describes " + std::to_string(described) +
+                        " pins; the library has " + std::to_string(pins.size()));
+    Table table{{"Index", "Name", "Direction", "Datatype", "Default", "List items", "Meaning", "Unit and range"}, {}};
+    size_t at = 0;
+    for (const PinDoc& row : rows) {
+        const PinInfo& first = pins[at];
+        const PinInfo& last = pins[at + row.count - 1];
+        for (size_t i = at; i < at + row.count; ++i)
+            if (pins[i].direction != first.direction || pins[i].datatype != first.datatype ||
+                pins[i].flags != first.flags || pins[i].listItems != first.listItems)
+                throw HostError("the reference table of " + module.id + " describes pins " + std::to_string(at) +
+                                " to " + std::to_string(at + row.count - 1) + " in one row, but they differ");
+        const std::string index = row.count == 1 ? std::to_string(at)
+                                                 : std::to_string(at) + "–" + std::to_string(at + row.count - 1);
+        Span name{code(first.name)};
+        if (first.name != last.name) name = {code(first.name), {Inline::Kind::text, " … ", {}}, code(last.name)};
+        // Defaults shown once when the run shares one, else each in turn.
+        Span defaults = optionalCode(first.defaultValue);
+        for (size_t i = at + 1; i < at + row.count; ++i)
+            if (pins[i].defaultValue != first.defaultValue) {
+                defaults.clear();
+                for (size_t k = at; k < at + row.count; ++k) {
+                    if (k > at) defaults.push_back({Inline::Kind::text, ", ", {}});
+                    const Span one = optionalCode(pins[k].defaultValue);
+                    defaults.insert(defaults.end(), one.begin(), one.end());
+                }
+                break;
+            }
+        table.rows.push_back({text(index), name, text(directionText(first)), text(kindName(first.datatype)), defaults,
+                              optionalCode(first.listItems), text(*row.meaning ? row.meaning : "–"),
+                              text(*row.range ? row.range : "–")});
+        at += static_cast<size_t>(row.count);
+    }
+    return table;
+}
+
+std::string picture(const Library& library, const ModuleInfo& module, const PictureDoc& doc) {
+    std::vector<PinSetting> settings;
+    for (const char* setting : doc.settings) settings.push_back(parseSetting(setting));
+    if (doc.pin != nullptr) {
+        SweepRequest request{module.id, doc.pin, doc.from, doc.to, doc.steps, settings, doc.curve};
+        Plot plot = sweepPlot(runSweep(library, request));
+        if (doc.xLabel != nullptr) plot.xLabel = doc.xLabel;
+        if (doc.yLabel != nullptr) plot.yLabel = doc.yLabel;
+        return svgPlot(plot);
+    }
+    RenderRequest request;
+    request.module = module.id;
+    request.seconds = doc.seconds;
+    request.settings = settings;
+    const RenderResult result = runRender(library, request, nullptr);
+    // Control outputs over time: each report holds until the next one of its pin.
+    Plot plot{module.name, "seconds", "value", {}, {}, true};
+    std::vector<std::string> names;
+    for (const ControlReport& report : result.control)
+        if (std::find(names.begin(), names.end(), report.pin) == names.end()) names.push_back(report.pin);
+    for (const std::string& name : names) plot.series.push_back({name, {}});
+    for (const ControlReport& report : result.control) {
+        plot.x.push_back(static_cast<double>(report.clock) / request.sampleRate);
+        for (size_t s = 0; s < names.size(); ++s)
+            plot.series[s].values.push_back(
+                names[s] == report.pin ? report.value
+                                       : (plot.series[s].values.empty() ? NAN : plot.series[s].values.back()));
+    }
+    plot.x.push_back(doc.seconds);
+    for (PlotSeries& series : plot.series) series.values.push_back(series.values.empty() ? NAN : series.values.back());
+    return svgPlot(plot);
+}
+
+// Which half a scenario creates: the DSP half of a module with DSP pins, else the GUI half.
+Span halfToCreate(const ModuleInfo& module, const std::vector<PinInfo>& pins) {
+    const bool dsp = std::any_of(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
+    if (dsp)
+        return prose("In a scenario, create its DSP half, `dsp " + module.id +
+                     "`: the module has DSP pins, which the audio engine feeds.");
+    return prose("In a scenario, create its GUI half, `gui " + module.id +
+                 "`: every pin is a GUI pin, served by the GUI half; the DSP half has no pins.");
+}
+
+ModuleSection moduleSection(const Library& library, const ModuleInfo& module, const std::string* unreadable) {
+    ModuleSection section;
+    section.id = module.id;
+    section.title = std::to_string(module.index) + " · " + module.id;
+    section.identity = {{"Identifier", "Name", "About"}, {{{code(module.id)}, text(module.name), text(module.about)}}};
+    const ModuleReference* reference = referenceOf(module.id);
+    if (reference != nullptr)
+        section.paragraphs.push_back(prose(reference->doc->summary));
+    else
+        section.paragraphs.push_back(text(
+            "tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
+    if (unreadable != nullptr) {
+        const std::string why = "tqhost cannot read its pin table, which comes from its DSP half: " + *unreadable + ".";
+        section.paragraphs.push_back({{Inline::Kind::emphasis, why, {}}});
+        return section;
+    }
+    std::vector<PinInfo> pins;
+    try {
+        pins = library.pinTable(module.index);
+    } catch (const HostError&) {
+        section.paragraphs.push_back({{Inline::Kind::emphasis,
+                                       "This module is not built into this library yet; its pin table and pictures "
+                                       "appear here once it is.", {}}});
+        return section;
+    }
+    section.paragraphs.push_back(halfToCreate(module, pins));
+    if (reference == nullptr) {
+        section.pins = pinTable(module, pins, plainRows(pins.size()));
+        return section;
+    }
+    const std::string example = std::string("examples/") + reference->example;
+    section.paragraphs.push_back(
+        {{Inline::Kind::text, "Example scenario: ", {}}, {Inline::Kind::link, example, "../" + example},
+         {Inline::Kind::text, ".", {}}});
+    section.pins = pinTable(module, pins, reference->doc->pins);
+    for (const PictureDoc& shown : reference->doc->pictures)
+        section.pictures.push_back({shown.file, shown.caption, picture(library, module, shown)});
+    return section;
+}
+
+Reference reference(const Library& library, const std::map<uint32_t, std::string>& unreadable) {
+    Reference result;
+    result.title = std::filesystem::path(library.path()).stem().string() + " module reference";
+    Span origin = prose(
+        "Written by `tqhost doc` from the library itself (catalogue and pin tables) and, for the modules of "
+        "tq_kWEAVE, from the reference table beside each module's source (`modules/*_doc.h`); the pictures are "
+        "sweeps and renders made by our host. Do not edit this folder by hand: change the tables and run "
+        "`tqhost doc LIB --out docs/`. How to drive a module from a scenario: ");
+    origin.push_back({Inline::Kind::link, "examples/scenarios.md", "../examples/scenarios.md"});
+    origin.push_back({Inline::Kind::text, ".", {}});
+    result.intro = {
+        origin,
+        prose("Direction and datatype are the module's own declaration. Pins marked GUI are served by the module's "
+              "GUI half through the host (the host's user interface reads and writes them whatever their "
+              "direction); the others are DSP pins, which the audio engine feeds. A GUI pin without a default starts "
+              "unset: the host has written nothing to it (a DSP input without one starts at 0 or the empty text). "
+              "One volt on a panel is a sample value of 0.1."),
+    };
+    result.contents.header = {"Index", "Identifier", "Name"};
+    for (const ModuleInfo& module : library.modules()) {
+        result.contents.rows.push_back(
+            {text(std::to_string(module.index)), {{Inline::Kind::link, module.id, "#" + module.id}}, text(module.name)});
+        const auto problem = unreadable.find(module.index);
+        result.modules.push_back(
+            moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second));
+    }
+    return result;
+}
+
+}  // namespace
+
+void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+    namespace fs = std::filesystem;
+    fs::path target = fs::absolute(folder).lexically_normal();
+    if (!target.has_filename()) target = target.parent_path();  // "docs/"
+    const fs::path parent = target.parent_path();
+    const fs::path fresh = parent / ("." + target.filename().string() + ".new");
+    const fs::path old = parent / ("." + target.filename().string() + ".old");
+    std::error_code failure;
+    if (fs::exists(target, failure) && !fs::is_directory(target, failure))
+        throw HostError(folder + " is not a folder");
+    fs::create_directories(parent, failure);
+    if (failure) throw HostError("cannot create " + parent.string() + ": " + failure.message());
+    fs::remove_all(fresh, failure);
+    fs::remove_all(old, failure);
+    if (!fs::create_directory(fresh, failure)) throw HostError("cannot create " + fresh.string() + ": " + failure.message());
+    try {
+        for (const auto& [file, content] : files) writeTextFile((fresh / file).string(), content);
+    } catch (...) {
+        fs::remove_all(fresh, failure);
+        throw;
+    }
+    const bool hadFolder = fs::exists(target, failure);
+    if (hadFolder) fs::rename(target, old, failure);
+    if (!failure) fs::rename(fresh, target, failure);
+    if (failure) {
+        const std::string why = failure.message();
+        if (hadFolder && !fs::exists(target)) fs::rename(old, target, failure);
+        fs::remove_all(fresh, failure);
+        throw HostError("cannot put the new reference in place of " + folder + ": " + why);
+    }
+    fs::remove_all(old, failure);
+}
+
+Span prose(const std::string& text) {
+    Span span;
+    bool inCode = false;
+    size_t start = 0;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != '`') continue;
+        if (at > start) span.push_back({inCode ? Inline::Kind::code : Inline::Kind::text, text.substr(start, at - start), {}});
+        inCode = !inCode;
+        start = at + 1;
+    }
+    return span;
+}
+
+std::map<std::string, std::string> buildReference(const Library& library,
+                                                  const std::map<uint32_t, std::string>& unreadable) {
+    const Reference content = reference(library, unreadable);
+    std::map<std::string, std::string> files;
+    for (const ModuleSection& section : content.modules)
+        for (const Picture& picture : section.pictures) files[picture.file] = picture.svg;
+    files["modules.md"] = referenceMarkdown(content);
+    files["modules.html"] = referenceHtml(content);
+    return files;
+}
+
+int docVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    VerbOptions words(args, 1);
+    std::string folder;
+    for (std::string option; words.nextOption(option);) {
+        if (option == "--out") folder = words.text();
+        else words.unknown();
+    }
+    if (folder.empty()) throw UsageError("--out DIR is needed");
+    // A child makes each module's halves first: a pin table is read from a DSP
+    // half, and one that takes the process down must not take the tool.
+    const Probe probe = probeLibrary(words[0], true);
+    if (!probe.loaded) throw HostError(probe.problem);
+    std::map<uint32_t, std::string> unreadable;
+    for (const ProbedModule& module : probe.modules)
+        if (!module.dspProblem.empty()) unreadable[module.index] = module.dspProblem;
+    const Library library(words[0]);
+    const std::map<std::string, std::string> files = buildReference(library, unreadable);
+    replaceFolder(folder, files);
+    out << "doc: " << files.size() << " files written to " << folder << '\n';
+    return 0;
+}
+
+}  // namespace tqhost

@@ -1,0 +1,66 @@
+// tqhost list LIB [--json]: the catalogue, and whether each module's halves can be made.
+#include <ostream>
+
+#include "host/validate/isolation.h"
+#include "host/engine/library.h"
+#include "host/platform/platform.h"
+#include "host/scenario/script.h"
+#include "host/base/text.h"
+#include "host/tool/verbs.h"
+
+namespace tqhost {
+
+const char* const kListUsage =
+    "usage: tqhost list LIB [--json]\n"
+    "  The file version, where the file has a version resource, then the catalogue of the pack:\n"
+    "  index, id, name, flag words, SDK version, about text, and HALVES:\n"
+    "  \"ok\" when both halves of the module can be created and closed, otherwise which cannot.\n"
+    "  --json   one JSON array with an object per module, with the reason when a half cannot be created\n";
+
+namespace {
+
+std::string halvesText(const ProbedModule& module) {
+    if (module.dspProblem.empty() && module.guiProblem.empty()) return "ok";
+    if (!module.dspProblem.empty() && !module.guiProblem.empty()) return "no DSP, no GUI";
+    return module.dspProblem.empty() ? "no GUI" : "no DSP";
+}
+
+std::string problemJson(const std::string& problem) { return problem.empty() ? "null" : jsonString(problem); }
+
+}  // namespace
+
+int listVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+    const VerbArgs split = splitVerbArgs(args, {"--json"});
+    if (split.words.size() != 1) throw UsageError("give one pack");
+    const Probe probe = probeLibrary(split.words[0], true);
+    if (!probe.loaded) throw HostError(probe.problem);
+    const Library library(split.words[0]);
+    const std::vector<ModuleInfo>& modules = library.modules();
+    if (split.has("--json")) {
+        out << "[\n";
+        for (size_t i = 0; i < modules.size(); ++i) {
+            const ModuleInfo& module = modules[i];
+            const ProbedModule& probed = probe.modules.at(i);
+            out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id)
+                << ",\"name\":" << jsonString(module.name) << ",\"about\":" << jsonString(module.about)
+                << ",\"flags1\":" << module.flags1 << ",\"flags2\":" << module.flags2
+                << ",\"sdkVersion\":" << module.sdkVersion << ",\"dspProblem\":" << problemJson(probed.dspProblem)
+                << ",\"guiProblem\":" << problemJson(probed.guiProblem) << "}" << (i + 1 < modules.size() ? "," : "")
+                << '\n';
+        }
+        out << "]\n";
+        return kExitOk;
+    }
+    if (auto version = platform::fileVersion(library.path())) out << "file version " << *version << '\n';
+    std::vector<std::vector<std::string>> rows = {{"INDEX", "ID", "NAME", "FLAGS1", "FLAGS2", "SDK", "HALVES", "ABOUT"}};
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const ModuleInfo& module = modules[i];
+        rows.push_back({std::to_string(module.index), module.id, module.name, std::to_string(module.flags1),
+                        std::to_string(module.flags2), std::to_string(module.sdkVersion),
+                        halvesText(probe.modules.at(i)), quotedText(module.about)});
+    }
+    printTable(out, rows);
+    return kExitOk;
+}
+
+}  // namespace tqhost

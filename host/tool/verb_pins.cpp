@@ -1,0 +1,59 @@
+// tqhost pins LIB MODULE [--json]: the pin table of one module.
+#include <algorithm>
+#include <ostream>
+
+#include "host/engine/library.h"
+#include "host/scenario/script.h"
+#include "host/base/text.h"
+#include "host/tool/verbs.h"
+
+namespace tqhost {
+
+const char* const kPinsUsage =
+    "usage: tqhost pins LIB MODULE [--json]\n"
+    "  The pin table of one module (MODULE: its id, its name or its catalogue index), as the host reads it\n"
+    "  with DM_PIN_PROPERTIES: index, name, direction, datatype, flags, default, list items and DSP pin index.\n"
+    "  --json   one JSON object with the module and an array of its pins\n";
+
+namespace {
+
+std::string optionalJson(const std::optional<std::string>& text) { return text ? jsonString(*text) : "null"; }
+
+}  // namespace
+
+int pinsVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
+    const VerbArgs split = splitVerbArgs(args, {"--json"});
+    if (split.words.size() != 2) throw UsageError("give one pack and one module");
+    requireLoadable(split.words[0]);
+    const Library library(split.words[0]);
+    const ModuleInfo& module = library.module(split.words[1]);
+    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    if (split.has("--json")) {
+        out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id) << ",\"pins\":[\n";
+        for (size_t i = 0; i < pins.size(); ++i) {
+            const PinInfo& pin = pins[i];
+            out << "{\"index\":" << pin.tableIndex << ",\"name\":" << jsonString(pin.name)
+                << ",\"direction\":" << jsonString(directionName(pin.direction))
+                << ",\"datatype\":" << jsonString(datatypeName(pin.datatype)) << ",\"flags\":" << pin.flags
+                << ",\"default\":" << optionalJson(pin.defaultValue) << ",\"list\":" << optionalJson(pin.listItems)
+                << ",\"dspIndex\":" << (pin.isDspPin() ? std::to_string(pin.dspIndex) : "null") << "}"
+                << (i + 1 < pins.size() ? "," : "") << '\n';
+        }
+        out << "]}\n";
+        return kExitOk;
+    }
+    const auto dspPins = std::count_if(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
+    out << module.id << " (index " << module.index << "): " << pins.size() << " pins, " << dspPins << " DSP pins\n";
+    std::vector<std::vector<std::string>> rows = {
+        {"INDEX", "NAME", "DIRECTION", "DATATYPE", "FLAGS", "DEFAULT", "LIST", "DSP"}};
+    for (const PinInfo& pin : pins)
+        rows.push_back({std::to_string(pin.tableIndex), quotedText(pin.name), directionName(pin.direction),
+                        datatypeName(pin.datatype), flagsText(pin.flags),
+                        pin.defaultValue ? quotedText(*pin.defaultValue) : "-",
+                        pin.listItems ? quotedText(*pin.listItems) : "-",
+                        pin.isDspPin() ? std::to_string(pin.dspIndex) : "-"});
+    printTable(out, rows);
+    return kExitOk;
+}
+
+}  // namespace tqhost

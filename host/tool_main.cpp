@@ -1,8 +1,0 @@
-// tqhost: loads a module pack and lists it, shows pin tables or runs scenarios.
-#include <iostream>
-
-#include "host/cli.h"
-
-int main(int argc, char** argv) {
-    return tqhost::runTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
-}

@@ -1,0 +1,169 @@
+#include "host/validate/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include "host/validate/random_inputs.h"
+
+namespace tqhost::checks {
+
+namespace {
+
+constexpr float kSampleRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
+constexpr int32_t kBlockSizes[] = {1, 16, 64, 512, 1024, 4096};
+
+// What one drive of a DSP half saw; the first instance of each kind of fault.
+struct DspFindings {
+    std::string allocation;
+    std::string nonFinite;
+    std::string protocol;
+    bool hasAudioOutputs = false;
+    bool heapCounted = false;
+
+    // The drive can stop: the fault a check looks for is found, or the module
+    // broke the protocol, after which what the host sees proves little.
+    using Fault = std::string DspFindings::*;
+    bool settled(Fault wanted) const { return !(this->*wanted).empty() || !protocol.empty(); }
+};
+
+// A check on one kind of fault, after a drive that may have stopped at a protocol fault.
+void judge(const DspFindings& found, DspFindings::Fault wanted) {
+    if (!(found.*wanted).empty()) fail(found.*wanted);
+    if (!found.protocol.empty()) skip("the drive stopped at a protocol fault (see dsp-process-protocol): " + found.protocol);
+}
+
+std::string where(float rate, int32_t block, const DspInstance& dsp) {
+    return "at " + std::to_string(static_cast<int>(rate)) + " Hz, block size " + std::to_string(block) + ", clock " +
+           std::to_string(dsp.clock());
+}
+
+// Reads what the last calls left in the log, then clears it.
+void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) {
+    for (const LogEntry& entry : dsp.log().entries()) {
+        const bool lifecycle = entry.kind == LogEntry::Kind::Call && (entry.opcode == DM_OPEN || entry.opcode == DM_CLOSE);
+        if (entry.kind != LogEntry::Kind::Request && !lifecycle && entry.heap.allocations > 0 && found.allocation.empty()) {
+            std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + (entry.value == 1 ? " frame" : " frames")
+                               : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
+                                                                     : opcodeName(Half::Dsp, entry.kind, entry.opcode);
+            found.allocation = std::to_string(entry.heap.allocations) + " heap allocation" +
+                               (entry.heap.allocations == 1 ? "" : "s") + " in " + call + " " + place;
+        }
+        if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
+        if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
+            if (entry.value != PS_STOPPED && entry.value != PS_ONE_SHOT && entry.value != PS_STREAMING)
+                found.protocol = opcodeName(Half::Dsp, entry.kind, entry.opcode) + " with the unknown status " +
+                                 std::to_string(entry.value) + " on DSP pin " + std::to_string(entry.index) + " " + place;
+            const uint32_t stamp = static_cast<uint32_t>(entry.ptr);
+            if (entry.opcode == HM_PIN_STATUS && entry.clock - stamp != 0 && entry.clock - stamp < 0x80000000u)
+                found.protocol = "HM_PIN_STATUS stamped " + std::to_string(stamp) + ", before the clock " +
+                                 std::to_string(entry.clock) + ", on DSP pin " + std::to_string(entry.index) + " " + place;
+        }
+    }
+    if (found.protocol.empty() && !dsp.errors().empty()) found.protocol = dsp.errors().front() + " " + place;
+    dsp.clearErrors();
+    dsp.log().clear();
+}
+
+// Drives one DSP half at one rate and block size: noise on audio inputs
+// (streaming), random values and texts on control inputs announced at random
+// points of the blocks. With `announced` > 0 the module is told that block
+// size instead, so every call is larger than it was promised.
+void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, DspFindings& found,
+              DspFindings::Fault wanted) {
+    auto half = makeDsp(c);
+    DspInstance& dsp = *half;
+    found.heapCounted = dsp.heapCountingAvailable();
+    dsp.setSampleRate(rate);
+    dsp.setBlockSize(block);
+    dsp.open();
+    if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
+    std::vector<int> audioIn, audioOut, controls;
+    for (const PinInfo& pin : dsp.pins()) {
+        if (!pin.isDspPin()) continue;
+        if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? audioIn : audioOut).push_back(pin.tableIndex);
+        else if (pin.direction == DR_IN) controls.push_back(pin.tableIndex);
+    }
+    found.hasAudioOutputs = !audioOut.empty();
+    for (int pin : audioIn) dsp.sendStatus(pin, PS_STREAMING);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
+    for (int round = 0; round < blocks && !found.settled(wanted); ++round) {
+        for (int pin : audioIn)
+            for (float& sample : dsp.samples(pin)) sample = noise(c.random);
+        if (!controls.empty() && c.random() % 4 == 0) {
+            const PinInfo& pin = dsp.pin(controls[c.random() % controls.size()]);
+            if (pin.datatype == DT_STRING)
+                dsp.setText(pin.tableIndex, randomText(c.random));
+            else
+                dsp.setValue(pin.tableIndex, randomPinValue(pin, c.random));
+            ModuleEvent event{};
+            event.time_stamp = dsp.clock() + static_cast<uint32_t>(c.random() % static_cast<uint32_t>(block));
+            event.eventType = EV_PIN_STATUS;
+            event.intParam1 = PS_ONE_SHOT;
+            event.ptrParam = pin.dspIndex;
+            dsp.queueEvent(event);
+        }
+        const std::string place = where(rate, block, dsp);
+        dsp.process(static_cast<uint32_t>(block));
+        for (int pin : audioOut) {
+            if (!found.nonFinite.empty()) break;
+            const std::span<const float> samples = dsp.lastBlock(pin);
+            for (size_t i = 0; i < samples.size(); ++i)
+                if (!std::isfinite(samples[i])) {
+                    found.nonFinite = quotedText(dsp.pin(pin).name) + " sample " + std::to_string(i) + " is " +
+                                      std::to_string(samples[i]) + " " + place + ", from finite inputs";
+                    break;
+                }
+        }
+        inspectLog(dsp, place, found);
+    }
+    dsp.close();
+    inspectLog(dsp, where(rate, block, dsp), found);
+}
+
+DspFindings driveGrid(CheckContext& c, DspFindings::Fault wanted) {
+    DspFindings found;
+    for (float rate : kSampleRates)
+        for (int32_t block : kBlockSizes) {
+            if (c.quick && (rate == 48000.0f || rate == 192000.0f || block == 16 || block == 1024)) continue;
+            if (!found.settled(wanted)) driveDsp(c, rate, block, 0, found, wanted);
+        }
+    return found;
+}
+
+}  // namespace
+
+void dspNoAllocation(CheckContext& c) {
+    const DspFindings found = driveGrid(c, &DspFindings::allocation);
+    if (!found.heapCounted) skip("this build of the host cannot count heap calls");
+    judge(found, &DspFindings::allocation);
+}
+
+void dspFiniteAudio(CheckContext& c) {
+    const DspFindings found = driveGrid(c, &DspFindings::nonFinite);
+    if (!found.hasAudioOutputs) skip("the module has no audio outputs");
+    judge(found, &DspFindings::nonFinite);
+}
+
+void dspProtocol(CheckContext& c) { judge(driveGrid(c, &DspFindings::protocol), &DspFindings::protocol); }
+
+void dspOversizedCall(CheckContext& c) {
+    DspFindings found;
+    for (float rate : {44100.0f, 96000.0f}) driveDsp(c, rate, 1024, 64, found, &DspFindings::protocol);
+    for (const std::string* fault : {&found.protocol, &found.nonFinite, &found.allocation})
+        if (!fault->empty()) fail("with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: " + *fault);
+}
+
+void dspSleepsWhenIdle(CheckContext& c) {
+    auto half = makeDsp(c);
+    DspInstance& dsp = *half;
+    dsp.setBlockSize(64);
+    dsp.open();
+    for (const PinInfo& pin : dsp.pins())
+        if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype == DT_FSAMPLE) dsp.sendStatus(pin.tableIndex, PS_STOPPED);
+    dsp.process(64 * 16);
+    if (dsp.sleeping() || dsp.pendingEvents() > 0) return;
+    fail("after 16 blocks of 64 frames with every audio input stopped and silent and no other input changed, the "
+         "module neither asked to sleep nor scheduled an event");
+}
+
+}  // namespace tqhost::checks

@@ -1,0 +1,83 @@
+#include "host/validate/checks.h"
+
+#include "host/platform/module_clock.h"
+#include "host/validate/random_inputs.h"
+
+namespace tqhost::checks {
+
+namespace {
+
+// Whether the module has ticks switched on according to its GH_SET_TICKS requests,
+// and the first request that was not 0 or 1.
+struct TickRequests {
+    bool on = false;
+    std::string odd;
+};
+
+void followTicks(const GuiInstance& gui, TickRequests& ticks) {
+    for (const LogEntry& entry : gui.log().requests(GH_SET_TICKS)) {
+        if (entry.index != 0 && entry.index != 1 && ticks.odd.empty())
+            ticks.odd = "GH_SET_TICKS with index " + std::to_string(entry.index) + " (1 starts ticks, 0 stops them)";
+        ticks.on = entry.index != 0;
+    }
+}
+
+// Random time for the millisecond clock to move on: mostly a tick's worth,
+// sometimes long enough for any time-out.
+int32_t randomPause(std::mt19937& random) {
+    return static_cast<int32_t>(random() % 8 == 0 ? random() % 60000 : random() % 100);
+}
+
+// Random changes of the GUI pins in every echo mode, with and without ticks,
+// while the millisecond clock the pack reads moves on from a random start
+// (which may be close to its wrap). Calls `atClose` with the tick state the
+// module left when it was closed.
+template <class AtClose>
+void driveGui(CheckContext& c, AtClose&& atClose) {
+    for (const EchoModeNames& echo : kEchoModeNames)
+        for (bool ticking : {true, false}) {
+            const std::string place = std::string(" with ") + echo.described + (ticking ? ", ticks sent" : ", no ticks");
+            const module_clock::Control time(static_cast<int32_t>(c.random()));
+            auto gui = makeGui(c);
+            gui->setEcho(echo.mode);
+            gui->initialise();
+            std::vector<int> guiPins;
+            for (const PinInfo& pin : gui->pins())
+                if (pin.isGuiPin()) guiPins.push_back(pin.tableIndex);
+            TickRequests ticks;
+            for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty(); ++step) {
+                const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
+                if (pin.datatype == DT_STRING)
+                    gui->setText(pin.tableIndex, randomText(c.random));
+                else
+                    gui->setValue(pin.tableIndex, randomPinValue(pin, c.random));
+                module_clock::advance(randomPause(c.random));
+                for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {
+                    gui->tick(1);
+                    module_clock::advance(randomPause(c.random));
+                }
+                requireNoErrors(*gui, "after a change of " + pinLabel(pin) + place);
+                followTicks(*gui, ticks);
+                gui->log().clear();
+            }
+            gui->close();
+            requireNoErrors(*gui, "at GM_CLOSE" + place);
+            followTicks(*gui, ticks);
+            atClose(ticks, place);
+        }
+}
+
+}  // namespace
+
+void guiRandomChanges(CheckContext& c) {
+    driveGui(c, [](const TickRequests&, const std::string&) {});
+}
+
+void guiTicksConsistent(CheckContext& c) {
+    driveGui(c, [](const TickRequests& ticks, const std::string& place) {
+        if (!ticks.odd.empty()) fail(ticks.odd + place);
+        if (ticks.on) fail("the GUI half was closed with ticks still on" + place + "; a host would go on ticking a deleted instance");
+    });
+}
+
+}  // namespace tqhost::checks

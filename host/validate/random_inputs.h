@@ -1,0 +1,20 @@
+// Random inputs of the checks that drive a half: numbers, texts and values
+// a pin can take, from the check's own generator.
+#pragma once
+
+#include <random>
+#include <string>
+
+#include "host/engine/pin_table.h"
+
+namespace tqhost::checks {
+
+// 0, 1, or uniform in ±1, ±10 or ±1000.
+double randomNumber(std::mt19937& random);
+// Texts of up to 64 KB, often full of commas and numbers, as value lists are.
+std::string randomText(std::mt19937& random);
+// A value for the pin: 0 or 1 for a boolean, one of the list's numbers (now
+// and then one outside it) for a list, else a whole or random number.
+double randomPinValue(const PinInfo& pin, std::mt19937& random);
+
+}  // namespace tqhost::checks

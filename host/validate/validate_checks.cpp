@@ -1,0 +1,97 @@
+#include "host/validate/validate_checks.h"
+
+#include "host/validate/checks.h"
+
+namespace tqhost {
+
+namespace {
+
+using namespace checks;
+
+// The unload is seen only from outside: the tool judges it from how the child
+// process that ran the module's checks ends (see kUnloadCheck).
+void moduleUnload(CheckContext&) {
+    skip("judged from how the child process that ran the checks ends, which --isolate none has not");
+}
+
+constexpr Check kChecks[] = {
+    {"module-halves", "makeModule creates a DSP half and a GUI half that answer the protocol's records", &moduleHalves},
+    {"catalogue-row", "the catalogue row has an id without spaces, a name, an about text and the same answer on every call",
+     &catalogueRow},
+    {"make-module-kinds", "makeModule makes nothing for a kind other than DSP (1) or GUI (2)", &makeModuleKinds},
+    {"pin-table-well-formed",
+     "every pin has a name, a known direction and datatype, list items of the form text=N and a default that parses "
+     "for its datatype",
+     &pinTableWellFormed},
+    {"pin-table-stable", "the pin table is the same on every query and in every instance, and no member is shared",
+     &pinTableStable},
+    {"dsp-lifecycle", "the DSP half is created, opened and closed 100 times without a protocol fault", &dspLifecycle},
+    {"gui-lifecycle", "the GUI half is created, initialised and closed 100 times without a protocol fault",
+     &guiLifecycle},
+    {"dsp-process-no-allocation",
+     "no DSP call allocates heap memory at 44.1 to 192 kHz and block sizes 1 to 4096 with noise and random inputs",
+     &dspNoAllocation},
+    {"dsp-process-finite-audio", "no audio output sample is NaN or infinite from finite inputs, over the same grid",
+     &dspFiniteAudio},
+    {"dsp-process-protocol",
+     "over the same grid every status is a known one, no time stamp is in the past and the host records no fault",
+     &dspProtocol},
+    {"dsp-process-oversized-call", "process calls larger than the announced block size are handled without a fault",
+     &dspOversizedCall},
+    {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
+     &dspSleepsWhenIdle},
+    {"gui-random-changes",
+     "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
+    {"gui-ticks-consistent",
+     "the GUI half asks for ticks only with 0 or 1 and has switched them off when it is closed", &guiTicksConsistent},
+    {kUnloadCheck,
+     "after the other checks the child process ends with status 0: nothing crashes or hangs while the pack is unloaded",
+     &moduleUnload},
+};
+
+}  // namespace
+
+std::span<const Check> allChecks() { return kChecks; }
+
+const Check* findCheck(std::string_view name) {
+    for (const Check& check : kChecks)
+        if (name == check.name) return &check;
+    return nullptr;
+}
+
+CheckResult runCheck(const Check& check, CheckContext& context) {
+    try {
+        check.run(context);
+        return {Outcome::Passed, ""};
+    } catch (const CheckFailed& failure) {
+        return {Outcome::Failed, failure.reason};
+    } catch (const CheckSkipped& skipped) {
+        return {Outcome::Skipped, skipped.reason};
+    } catch (const std::exception& error) {
+        return {Outcome::Failed, std::string("the host gave up: ") + error.what()};
+    }
+}
+
+uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition) {
+    // FNV-1a over the parts, so that the seed does not depend on the standard library.
+    uint32_t hash = 2166136261u ^ runSeed;
+    auto mix = [&](std::string_view text) {
+        for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
+        hash = (hash ^ 0xFFu) * 16777619u;
+    };
+    mix(moduleId);
+    mix(check);
+    mix(std::to_string(repetition));
+    return hash;
+}
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::Passed: return "passed";
+        case Outcome::Failed: return "failed";
+        case Outcome::Skipped: break;
+    }
+    return "skipped";
+}
+
+}  // namespace tqhost

@@ -1,0 +1,60 @@
+// The battery of `tqhost validate`: a registry of named checks, each proving
+// one thing about one module of a pack. A check ends passed, failed with a
+// reason, or skipped with a reason; the reasons are written for the module's
+// author (what was sent, what came back, what was expected).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "host/engine/library.h"
+
+namespace tqhost {
+
+enum class Outcome { Passed, Failed, Skipped };
+
+struct CheckResult {
+    Outcome outcome = Outcome::Passed;
+    std::string message;  // one line; empty when passed
+};
+
+struct CheckContext {
+    const Library& library;
+    const ModuleInfo& module;
+    std::mt19937 random;  // seeded from the run's seed, the module, the check and the repetition
+    bool quick = false;   // the smaller battery: fewer rates, block sizes and repetitions
+};
+
+struct Check {
+    const char* name;    // kebab-case, what --include and --exclude match
+    const char* proves;  // one sentence, for --list
+    void (*run)(CheckContext&);  // returns when passed; throws CheckFailed or CheckSkipped
+};
+
+// Thrown by a check to end it.
+struct CheckFailed {
+    std::string reason;
+};
+struct CheckSkipped {
+    std::string reason;
+};
+
+std::span<const Check> allChecks();
+
+// The last check, which a child process does not run: the tool passes or fails
+// it from how the child that ran the module's other checks ended.
+constexpr const char* kUnloadCheck = "module-unload";
+const Check* findCheck(std::string_view name);
+
+// Runs one check in this process; every exception becomes a failure.
+CheckResult runCheck(const Check& check, CheckContext& context);
+
+// The seed of one check's random numbers, the same for the same inputs on every platform.
+uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition);
+
+const char* outcomeName(Outcome outcome);  // "passed", "failed", "skipped"
+
+}  // namespace tqhost

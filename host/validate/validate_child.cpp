@@ -1,0 +1,141 @@
+#include "host/validate/validate_child.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "host/base/text.h"
+#include "host/platform/platform.h"
+#include "host/scenario/script.h"
+
+namespace tqhost {
+
+namespace {
+
+constexpr const char* kBeginMark = "@tq-begin\t";
+constexpr const char* kEndMark = "@tq-end\t";
+
+}  // namespace
+
+std::string secondsText(double value) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(3);
+    text << value;
+    return text.str();
+}
+
+Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item) {
+    const Check* check = findCheck(item.check);
+    if (check == nullptr) throw HostError("no check \"" + item.check + "\"");
+    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick};
+    const auto begun = std::chrono::steady_clock::now();
+    const CheckResult result = runCheck(*check, context);
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    return {module.id, item, result.outcome, spent, oneLine(result.message)};
+}
+
+void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
+                   const std::function<void(const Report&)>& report) {
+    const auto firstUnload = std::stable_partition(items.begin(), items.end(),
+                                                   [](const Item& item) { return item.check != kUnloadCheck; });
+    const std::vector<Item> unloads(firstUnload, items.end());
+    items.erase(firstUnload, items.end());
+    bool unloadSeen = false;
+    std::string unloadFault;  // how the first child that ended badly after its last item ended
+    double unloadSeconds = 0.0;
+    const size_t perChild = plan.childPerCheck ? 1 : items.size();
+    while (!items.empty()) {
+        const size_t count = std::min(perChild, items.size());
+        std::vector<std::string> args = {toolExecutable(), kChildFlag, "validate", plan.library,
+                                         std::to_string(module.index), std::to_string(plan.seed),
+                                         plan.quick ? "quick" : "full"};
+        for (size_t i = 0; i < count; ++i) args.push_back(items[i].check + "#" + std::to_string(items[i].repetition));
+        const auto childStarted = std::chrono::steady_clock::now();
+        const ChildRun run = runChild(args, plan.timeoutMs, kBeginMark);
+        double reported = 0.0;
+
+        size_t done = 0;
+        std::optional<Item> begun;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::vector<std::string> parts = tabFields(line);
+            if (line.rfind(kBeginMark, 0) == 0 && parts.size() >= 3) begun = Item{parts[1], std::stoi(parts[2])};
+            if (line.rfind(kEndMark, 0) != 0 || parts.size() < 5) continue;
+            const Outcome outcome = parts[3] == "passed" ? Outcome::Passed
+                                    : parts[3] == "failed" ? Outcome::Failed
+                                                           : Outcome::Skipped;
+            report({module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
+                         parts.size() > 5 ? parts[5] : ""});
+            reported += std::stod(parts[4]);
+            begun.reset();
+            ++done;
+        }
+        const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - childStarted).count();
+        const std::string tail = lastLines(run.err + run.out, 4);
+        const std::string lastOutput = tail.empty() ? "" : "; last output: " + tail;
+        if (done == count) {
+            unloadSeen = true;
+            unloadSeconds += std::max(0.0, spent - reported);
+            if (!(run.exited && run.exitCode == kExitOk) && unloadFault.empty())
+                unloadFault = (run.timedOut ? "the child process did not end after " + items[count - 1].check + ": " +
+                                                  run.ending
+                                            : "the child process ended (" + run.ending + ") after " +
+                                                  items[count - 1].check + ", while the pack was unloaded") +
+                              lastOutput;
+            items.erase(items.begin(), items.begin() + static_cast<long>(count));
+            continue;
+        }
+        // The child ended inside a check, or before it began one.
+        const std::string ending = !run.started ? "the child process could not start: " + run.ending
+                                   : run.timedOut ? "the check did not end: " + run.ending
+                                                  : "the child process ended (" + run.ending + ") inside the check";
+        const Item failed = begun.value_or(items[done]);
+        report({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutput});
+        items.erase(items.begin(), items.begin() + static_cast<long>(done + 1));
+        if (!begun) {
+            // Nothing could run in that child; the rest would end the same way.
+            for (const Item& rest : items)
+                report({module.id, rest, Outcome::Failed, 0.0, "not run: " + ending});
+            break;
+        }
+    }
+    for (const Item& unload : unloads) {
+        if (!unloadFault.empty()) report({module.id, unload, Outcome::Failed, unloadSeconds, unloadFault});
+        else if (unloadSeen) report({module.id, unload, Outcome::Passed, unloadSeconds, ""});
+        else report({module.id, unload, Outcome::Skipped, 0.0, "no child process got to the end of its checks"});
+    }
+}
+
+// tqhost --child validate LIB INDEX SEED quick|full CHECK#REPETITION...
+int validateChild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 5) {
+        err << "tqhost: a validate child needs LIB INDEX SEED MODE ITEMS\n";
+        return kExitUsage;
+    }
+    try {
+        const Library library(args[0]);
+        const ModuleInfo* module = library.findByIndex(static_cast<uint32_t>(std::stoul(args[1])));
+        if (module == nullptr) throw HostError("no module with index " + args[1]);
+        const auto seed = static_cast<uint32_t>(std::stoul(args[2]));
+        for (size_t i = 4; i < args.size(); ++i) {
+            const size_t hash = args[i].rfind('#');
+            const Item item{args[i].substr(0, hash), std::stoi(args[i].substr(hash + 1))};
+            out << kBeginMark << item.check << '\t' << item.repetition << '\n';
+            out.flush();
+            const Report report = runItem(library, *module, seed, args[3] == "quick", item);
+            out << kEndMark << item.check << '\t' << item.repetition << '\t' << outcomeName(report.outcome) << '\t'
+                << secondsText(report.seconds) << '\t' << report.message << '\n';
+            out.flush();
+        }
+        return kExitOk;
+    } catch (const std::exception& error) {
+        err << "tqhost: " << error.what() << '\n';
+        return kExitUsage;
+    }
+}
+
+}  // namespace tqhost

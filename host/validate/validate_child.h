@@ -1,0 +1,57 @@
+// The validator's child processes: each runs checks on one module of a pack
+// and reports every check on its standard output, so that a crash or a hang
+// inside a check fails that check and the run goes on.
+//   tqhost --child validate LIB INDEX SEED quick|full CHECK#REPETITION...
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "host/engine/library.h"
+#include "host/validate/isolation.h"
+#include "host/validate/validate_checks.h"
+
+namespace tqhost {
+
+// One run of one check on one module.
+struct Item {
+    std::string check;
+    int repetition = 1;
+};
+
+struct Report {
+    std::string module;
+    Item item;
+    Outcome outcome = Outcome::Passed;
+    double seconds = 0.0;
+    std::string message;
+};
+
+// The time a check took, as reports show it ("0.125").
+std::string secondsText(double seconds);
+
+// Runs one check on one module in this process.
+Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item);
+
+// How the checks of one module run in children of the tool.
+struct ChildPlan {
+    std::string library;
+    uint32_t seed = 0;
+    bool quick = false;
+    bool childPerCheck = false;  // a child for each item, instead of one for all
+    int timeoutMs = kDefaultTimeoutMs;
+};
+
+// Runs the items in one child after the other, starting a new child after
+// one died, until every item has a report, handed to `report` in order. The
+// unload check is judged from how the children that reported all their items ended.
+void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
+                   const std::function<void(const Report&)>& report);
+
+// The child's side (`args` starts at LIB).
+int validateChild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tqhost
