@@ -3,9 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "four_point_shaper_reference.h"
+#include "host/platform/platform.h"
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
 #include "host/tool/verbs.h"
@@ -72,12 +82,19 @@ TEST(HostRender, AudioOutputsFillTheFileChannelsInPinOrder) {
     request.module = "tq_DSPTeP2V";
     request.seconds = 0.01;
     request.settings = {{"INPUT", "1,-2,,30,"}};
-    const RenderResult result = runRender(pack(), request, nullptr);
-    ASSERT_EQ(result.output.channels, 32);
+    std::vector<float> lastFrame;
+    uint64_t frames = 0;
+    RenderSinks sinks;
+    sinks.audio = [&](const float* interleaved, size_t count) {
+        lastFrame.assign(interleaved + (count - 1) * 32, interleaved + count * 32);
+        frames += count;
+    };
+    const RenderResult result = runRender(pack(), request, sinks);
+    ASSERT_EQ(result.outputPins.size(), 32u);
     ASSERT_EQ(result.outputPins.front(), "VOLTS 1");
-    const size_t last = result.frames - 1;
+    EXPECT_EQ(frames, result.frames);
     const float expected[] = {0.1f, -0.2f, -0.2f, 3.0f};  // an empty field repeats the one before
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(result.output.samples[last * 32 + k], expected[k]) << "channel " << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(lastFrame.at(k), expected[k]) << "channel " << k;
 }
 
 struct PulseCase {
@@ -96,12 +113,15 @@ TEST_P(HostRenderPulse, ControlOutputIsReportedAtEverySwitch) {
     request.sampleRate = c.rate;
     request.seconds = 7.5;
     request.settings = c.settings;
-    const RenderResult result = runRender(pack(), request, nullptr);
-    ASSERT_EQ(result.control.size(), c.switches.size());
+    std::vector<ControlReport> control;
+    RenderSinks sinks;
+    sinks.control = [&](const ControlReport& report) { control.push_back(report); };
+    runRender(pack(), request, sinks);
+    ASSERT_EQ(control.size(), c.switches.size());
     for (size_t i = 0; i < c.switches.size(); ++i) {
-        EXPECT_EQ(result.control[i].clock, c.switches[i]) << "switch " << i;
-        EXPECT_EQ(result.control[i].pin, "Float");
-        EXPECT_EQ(result.control[i].value, i % 2 == 0 ? 10.0 : 0.0) << "switch " << i;
+        EXPECT_EQ(control[i].clock, c.switches[i]) << "switch " << i;
+        EXPECT_EQ(control[i].pin, "Float");
+        EXPECT_EQ(control[i].value, i % 2 == 0 ? 10.0 : 0.0) << "switch " << i;
     }
 }
 
@@ -122,17 +142,106 @@ TEST(HostRender, ControlCsvAndTheInputFilesRate) {
               "clock,seconds,pin,value\n0,0,\"Float\",10\n110250,5,\"Float\",0\n");
 }
 
-TEST(HostRender, ProgressLineOnlyForRendersLongerThanASecond) {
-    ScratchFolder folder("render_progress");
-    for (const char* seconds : {"0.9", "2.5"}) {
-        std::string err;
-        ASSERT_EQ(tool({"render", packPath(), "tq_Choke3", "--seconds", seconds, "--control-out", folder.file("c.csv")},
-                       &err),
-                  0);
-        const bool longRender = std::string(seconds) == "2.5";
-        EXPECT_EQ(err.find("render: 100% of 110250 frames") != std::string::npos, longRender) << seconds << ": " << err;
-        EXPECT_EQ(err.find("render:") != std::string::npos, longRender) << seconds << ": " << err;
+#if !defined(_WIN32) && !defined(TQ_SANITIZE)  // sanitizers hold freed memory back for a while
+// The peak resident memory, in KiB, of the tool run with these arguments.
+long toolPeakKiB(const std::vector<std::string>& args) {
+    std::vector<std::string> words = {toolExecutable()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return usage.ru_maxrss;
+}
+
+TEST(HostRender, MemoryDoesNotGrowWithTheLength) {
+    ScratchFolder folder("render_memory");
+    auto peak = [&](const char* seconds) {
+        return toolPeakKiB({"render", packPath(), "tq_4Shaping", "--seconds", seconds, "--out", folder.file("out.wav"),
+                            "--format", "pcm16"});
+    };
+    const long short10s = peak("10"), long600s = peak("600");  // 600 s in memory would be 106 MB of floats
+    ASSERT_GT(short10s, 0);
+    ASSERT_GT(long600s, 0);
+    EXPECT_LT(long600s, short10s + 2048) << "peak KiB: " << short10s << " for 10 s, " << long600s << " for 600 s";
+}
+#endif
+
+TEST(HostRender, NothingButTheSummaryWhenStandardErrorIsNoTerminal) {
+    if (platform::standardErrorIsTerminal()) GTEST_SKIP() << "standard error is a terminal here";
+    ScratchFolder folder("render_quiet");
+    std::string err;
+    ASSERT_EQ(tool({"render", packPath(), "tq_Choke3", "--seconds", "30", "--control-out", folder.file("c.csv")}, &err), 0);
+    EXPECT_EQ(err, "");
+}
+
+// Integer formats clip at ±1 and the summary counts what they clipped; float keeps every value.
+TEST(HostRender, IntegerFormatsClipAndCountTheClippedSamples) {
+    ScratchFolder folder("render_clip");
+    struct Case {
+        std::vector<std::string> format;
+        const char* summary;
+        std::vector<float> written;  // the first seven channels
+    };
+    const float k16 = 1.0f / 32768, k24 = 1.0f / 8388608;
+    const Case cases[] = {
+        {{}, "(channels: 32)\n", {0.5f, 1.0f, 1.5f, -1.0f, -2.0f, 0.25f, -1.25f}},
+        {{"--format", "float"}, "(channels: 32)\n", {0.5f, 1.0f, 1.5f, -1.0f, -2.0f, 0.25f, -1.25f}},
+        {{"--format", "pcm16"}, "(channels: 32, 3 samples clipped)\n",
+         {16384 * k16, 32767 * k16, 32767 * k16, -1.0f, -1.0f, 8192 * k16, -1.0f}},
+        {{"--format", "pcm24"}, "(channels: 32, 3 samples clipped)\n",
+         {4194304 * k24, 8388607 * k24, 8388607 * k24, -1.0f, -1.0f, 2097152 * k24, -1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.empty() ? "default" : c.format[1]);
+        // One frame of the volts 0.5, 1, 1.5, -1, -2, 0.25, -1.25, then silence.
+        std::vector<std::string> args = {"render",   packPath(), "tq_DSPTeP2V", "--seconds", "0.0001", "--samplerate",
+                                         "10000",    "--set",    "INPUT=5,10,15,-10,-20,2.5,-12.5,",   "--out",
+                                         folder.file("out.wav")};
+        args.insert(args.end(), c.format.begin(), c.format.end());
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool(args, out, err), 0) << err.str();
+        EXPECT_TRUE(out.str().ends_with(c.summary)) << out.str();
+        const Audio written = readAudio(folder.file("out.wav"));
+        ASSERT_EQ(written.samples.size(), 32u);
+        EXPECT_EQ(std::vector<float>(written.samples.begin(), written.samples.begin() + 7), c.written);
+    }
+}
+
+TEST(HostRender, WarnsOfADataChunkThatClaimsMoreThanTheFileHolds) {
+    ScratchFolder folder("render_overlong");
+    writeAudio(folder.file("in.wav"), ramp(44100, 1, 100), SampleFormat::Pcm16);
+    std::string bytes = fileText(folder.file("in.wav"));
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    bytes.replace(data + 4, 4, std::string("\xA0\x0F\x00\x00", 4));  // 4000 bytes claimed, 200 held
+    std::ofstream(folder.file("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
+    std::string err;
+    ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("out.wav")}, &err), 0);
+    EXPECT_EQ(err, "render: warning: " + folder.file("in.wav") + ": the data chunk claims 4000 bytes, the file holds 200\n");
+    EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
+}
+
+TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
+    ScratchFolder folder("render_keep_old");
+    std::ofstream(folder.file("out.wav")) << "older";
+    std::string err;
+    EXPECT_EQ(tool({"render", packPath(), "tq_4Shaping", "--seconds", "1", "--out", folder.file("out.wav"),
+                    "--control-out", folder.path().string()},
+                   &err),
+              kExitUsage);
+    EXPECT_NE(err.find("it is a folder"), std::string::npos) << err;
+    EXPECT_EQ(fileText(folder.file("out.wav")), "older");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
 struct RenderError {
@@ -146,16 +255,20 @@ class HostRenderErrors : public ::testing::TestWithParam<RenderError> {};
 TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     ScratchFolder folder(std::string("render_error_") + GetParam().name);
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 100));
+    writeAudio(folder.file("empty.wav"), Audio{44100, 1, {}});
     std::vector<std::string> args = {"render", packPath()};
     for (const std::string& word : GetParam().args)
         args.push_back(word.rfind("OUT", 0) == 0 ? folder.file("out" + (word.size() > 3 ? word.substr(3) : ".wav"))
                        : word == "IN"            ? folder.file("in.wav")
+                       : word == "EMPTY"         ? folder.file("empty.wav")
+                       : word == "FOLDER"        ? folder.path().string()
+                       : word == "NO-FOLDER"     ? folder.file("missing/out.wav")
                                                  : word);
     std::string err;
     EXPECT_EQ(tool(args, &err), kExitUsage);
     EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
     const auto files = std::distance(std::filesystem::directory_iterator(folder.path()), {});
-    EXPECT_EQ(files, 1) << "only the input file should be there";
+    EXPECT_EQ(files, 2) << "only the input files should be there";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +282,34 @@ INSTANTIATE_TEST_SUITE_P(
         RenderError{"NothingToWrite", {"tq_4Shaping", "--in", "IN"}, "give --out or --control-out"},
         RenderError{"BothSources", {"tq_4Shaping", "--in", "IN", "--seconds", "1", "--out", "OUT"}, "give --in or --seconds"},
         RenderError{"UnknownModule", {"tq_Nothing", "--seconds", "1", "--out", "OUT"}, "tq_Nothing"},
-        RenderError{"UnknownFormat", {"tq_4Shaping", "--in", "IN", "--out", "OUT.mp9"}, "extension"}),
+        RenderError{"UnknownFormat", {"tq_4Shaping", "--in", "IN", "--out", "OUT.mp9"}, "extension"},
+        RenderError{"InIsOut", {"tq_4Shaping", "--in", "IN", "--out", "IN"}, "--in and --out name the same file"},
+        RenderError{"OutIsControlOut", {"tq_4Shaping", "--seconds", "1", "--out", "OUT", "--control-out", "OUT"},
+                    "--out and --control-out name the same file"},
+        RenderError{"EmptyInput", {"tq_4Shaping", "--in", "EMPTY", "--out", "OUT"}, "empty.wav: the file holds no frames"},
+        RenderError{"SetAnOutput", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--set", "1=1"},
+                    "--set \"1\": \"OUTPUT\" is an output; --set takes the module's control inputs"},
+        RenderError{"SetAnAudioInput", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--set", "0=1"},
+                    "--set \"0\": \"INPUT\" is an audio input, fed from --in or silence"},
+        RenderError{"SetAGuiPin", {"tq_StrConcat", "--seconds", "1", "--control-out", "OUT.csv", "--set", "A=x"},
+                    "is a GUI pin, which the DSP half does not read"},
+        // A day of audio would take minutes: the unwritable output must fail before the first frame.
+        RenderError{"OutIsAFolder", {"tq_4Shaping", "--seconds", "86400", "--out", "FOLDER"}, "it is a folder"},
+        RenderError{"OutInAMissingFolder", {"tq_4Shaping", "--seconds", "86400", "--out", "NO-FOLDER"}, "cannot write"},
+        RenderError{"ControlOutUnwritable", {"tq_4Shaping", "--seconds", "86400", "--out", "OUT", "--control-out", "NO-FOLDER"},
+                    "cannot write"},
+        RenderError{"FormatUnknown", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--format", "pcm8"},
+                    "--format: \"pcm8\" is not float, pcm16 or pcm24"},
+        RenderError{"FormatWithoutOut", {"tq_Choke3", "--seconds", "1", "--control-out", "OUT.csv", "--format", "pcm16"},
+                    "--format is the sample format of --out"}
+#ifdef TQ_HAVE_SNDFILE
+        , RenderError{"FloatFlac", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac", "--format", "float"},
+                    "FLAC holds no float samples"}
+#else
+        , RenderError{"FlacOnWindows", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac"},
+                    "the Windows tool writes WAV only"}
+#endif
+        ),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

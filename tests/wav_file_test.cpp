@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "host/engine/pin_table.h"
 #include "host/media/wav_file.h"
@@ -25,17 +26,59 @@ Audio testAudio(int channels) {
     return audio;
 }
 
+std::string wavBytes(const Audio& audio, SampleFormat format) {
+    std::ostringstream out;
+    WavWriter writer(out, audio.sampleRate, audio.channels, format);
+    writer.write(audio.samples.data(), audio.frames());
+    EXPECT_TRUE(writer.finish());
+    return out.str();
+}
+
+// The whole file, read in blocks of 7 frames; its warnings to `warnings`.
+Audio readWavBytes(const std::string& bytes, std::vector<std::string>* warnings = nullptr) {
+    std::istringstream in(bytes);
+    WavReader reader(in, "b.wav");
+    Audio audio{reader.sampleRate(), reader.channels(), {}};
+    std::vector<float> block(7 * static_cast<size_t>(reader.channels()));
+    while (const size_t frames = reader.read(block.data(), 7))
+        audio.samples.insert(audio.samples.end(), block.begin(), block.begin() + frames * reader.channels());
+    EXPECT_EQ(audio.frames(), reader.frames());
+    if (warnings != nullptr) *warnings = reader.warnings();
+    return audio;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 TEST(WavFile, OwnFilesReadBackUnchanged) {
-    ScratchFolder folder("wav_round_trip");
     for (int channels : {1, 2, 5}) {
         Audio audio = testAudio(channels);
         audio.samples[1] = 0.123456789f;  // float files keep any value
-        writeWav(folder.file("a.wav"), audio);
-        const Audio back = readWav(folder.file("a.wav"));
-        EXPECT_EQ(back.sampleRate, 48000);
-        EXPECT_EQ(back.channels, channels);
-        EXPECT_EQ(back.samples, audio.samples);
+        for (SampleFormat format : {SampleFormat::Float, SampleFormat::Pcm16, SampleFormat::Pcm24}) {
+            if (format != SampleFormat::Float) audio.samples[1] = 0.0f;  // PCM holds the multiples of 1/128 exactly
+            const Audio back = readWavBytes(wavBytes(audio, format));
+            EXPECT_EQ(back.sampleRate, 48000);
+            EXPECT_EQ(back.channels, channels);
+            EXPECT_EQ(back.samples, audio.samples);
+        }
     }
+}
+
+TEST(WavFile, IntegerFormatsClipAtFullScale) {
+    const Audio audio{44100, 1, {1.0f, -1.0f, 2.0f, -3.0f, NAN, 0.5f}};
+    const float k16 = 1.0f / 32768;
+    EXPECT_EQ(readWavBytes(wavBytes(audio, SampleFormat::Pcm16)).samples,
+              (std::vector<float>{32767 * k16, -1.0f, 32767 * k16, -1.0f, 0.0f, 0.5f}));
+}
+
+// A data chunk that claims more than the file holds: the frames there are read, and a warning says so.
+TEST(WavFile, WarnsOfADataChunkLongerThanTheFile) {
+    std::string bytes = wavBytes(testAudio(2), SampleFormat::Pcm16);  // 64 frames, 256 bytes
+    bytes.replace(40, 4, std::string("\x00\x10\x00\x00", 4));        // the data chunk's size: 4096 bytes
+    std::vector<std::string> warnings;
+    EXPECT_EQ(readWavBytes(bytes, &warnings).frames(), 64u);
+    EXPECT_EQ(warnings, std::vector<std::string>{"b.wav: the data chunk claims 4096 bytes, the file holds 256"});
 }
 
 struct BrokenFile {
@@ -62,21 +105,23 @@ TEST(WavFile, RefusesWhatItCannotRead) {
         {"A-law", header(6, 1, 8, 1) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 6"},
         {"12-bit PCM", header(1, 1, 12, 2) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 1 with 12 bits"},
         {"block size wrong", header(1, 2, 16, 2) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
+        {"no channels", header(1, 0, 16, 0) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
+        // A chunk size near 4 GiB once wrapped the walk round to its start, for ever.
+        {"chunk size 0xFFFFFFF8", std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20), "no format chunk"},
+        {"chunk size 0xFFFFFFFF after the format",
+         header(1, 1, 16, 2) + std::string("LIST\xff\xff\xff\xff", 8), "no data chunk"},
+        {"empty", "", "not a WAV file"},
     };
-    ScratchFolder folder("wav_broken");
     for (const BrokenFile& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            std::ofstream(folder.file("b.wav"), std::ios::binary) << c.bytes;
-        }
         try {
-            readWav(folder.file("b.wav"));
+            readWavBytes(c.bytes);
             ADD_FAILURE() << "read without complaint";
         } catch (const HostError& failure) {
+            EXPECT_EQ(std::string(failure.what()).rfind("b.wav: ", 0), 0u) << failure.what();
             EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
         }
     }
-    EXPECT_THROW(readWav(folder.file("missing.wav")), HostError);
 }
 
 #ifdef TQ_HAVE_SNDFILE
@@ -108,7 +153,7 @@ TEST_P(WavAgainstLibsndfile, ReadsTheSameSamplesAsLibsndfile) {
     sf_readf_float(file, theirs.data(), info.frames);
     sf_close(file);
 
-    const Audio ours = readWav(folder.file("s.wav"));
+    const Audio ours = readWavBytes(fileText(folder.file("s.wav")));
     EXPECT_EQ(ours.sampleRate, audio.sampleRate);
     EXPECT_EQ(ours.channels, audio.channels);
     EXPECT_EQ(ours.samples, theirs);
@@ -131,16 +176,28 @@ TEST(WavFile, LibsndfileReadsWhatWeWrite) {
     ScratchFolder folder("wav_to_sndfile");
     Audio audio = testAudio(3);
     audio.samples[0] = 0.3f;
-    writeWav(folder.file("w.wav"), audio);
-    SF_INFO info{};
-    SNDFILE* file = sf_open(folder.file("w.wav").c_str(), SFM_READ, &info);
-    ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-    std::vector<float> samples(static_cast<size_t>(info.frames) * info.channels);
-    sf_readf_float(file, samples.data(), info.frames);
-    sf_close(file);
-    EXPECT_EQ(info.samplerate, 48000);
-    EXPECT_EQ(info.channels, 3);
-    EXPECT_EQ(samples, audio.samples);
+    audio.samples[1] = 1.5f;   // clipped by the integer formats
+    audio.samples[2] = -1.0f;
+    for (SampleFormat format : {SampleFormat::Float, SampleFormat::Pcm16, SampleFormat::Pcm24}) {
+        SCOPED_TRACE(static_cast<int>(format));
+        writeFile(folder.file("w.wav"), wavBytes(audio, format));
+        SF_INFO info{};
+        SNDFILE* file = sf_open(folder.file("w.wav").c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        std::vector<float> samples(static_cast<size_t>(info.frames) * info.channels);
+        sf_readf_float(file, samples.data(), info.frames);
+        sf_close(file);
+        EXPECT_EQ(info.samplerate, 48000);
+        EXPECT_EQ(info.channels, 3);
+        // The same words as libsndfile writes for these samples: what it reads back is what it would have written.
+        std::vector<float> theirs = audio.samples;
+        if (format != SampleFormat::Float) {
+            writeAudio(folder.file("t.wav"), audio, format);
+            theirs = readAudio(folder.file("t.wav")).samples;
+        }
+        ASSERT_EQ(samples.size(), theirs.size());
+        for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(samples[i], theirs[i]) << "sample " << i;
+    }
 }
 
 #endif

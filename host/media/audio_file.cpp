@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cmath>
 
 #include "host/base/host_error.h"
-#include "host/media/wav_file.h"
+#include "host/base/staged_file.h"
 
 #ifdef TQ_HAVE_SNDFILE
 #include <sndfile.h>
+
+#include <cstdio>
+#include <sstream>
+#else
+#include <fstream>
+
+#include "host/media/wav_file.h"
 #endif
 
 namespace tqhost {
@@ -25,63 +32,213 @@ std::string lowerExtension(const std::string& path) {
 
 }  // namespace
 
+std::optional<SampleFormat> sampleFormatNamed(std::string_view name) {
+    if (name == "float") return SampleFormat::Float;
+    if (name == "pcm16") return SampleFormat::Pcm16;
+    if (name == "pcm24") return SampleFormat::Pcm24;
+    return std::nullopt;
+}
+
 #ifdef TQ_HAVE_SNDFILE
 
 namespace {
 
-int formatOf(const std::string& path) {
+int subtypeOf(SampleFormat format) {
+    return format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : format == SampleFormat::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
+}
+
+// The file type its extension names, and the sample format without --format.
+int fileTypeOf(const std::string& path, std::optional<SampleFormat>& format) {
     const std::string extension = lowerExtension(path);
-    if (extension == "wav") return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    if (extension == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
-    if (extension == "aiff" || extension == "aif") return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+    if (extension == "wav") return SF_FORMAT_WAV;
+    if (extension == "aiff" || extension == "aif") return SF_FORMAT_AIFF;
+    if (extension == "flac") {
+        if (format == SampleFormat::Float) throw HostError(path + ": FLAC holds no float samples (use pcm16 or pcm24)");
+        format = format.value_or(SampleFormat::Pcm24);
+        return SF_FORMAT_FLAC;
+    }
     throw HostError(path + ": the output's extension must be .wav, .flac, .aiff or .aif");
+}
+
+// The chunks whose claimed size libsndfile's log corrects ("data : 4000 (should be 100)").
+std::vector<std::string> overlongChunks(SNDFILE* file, const std::string& path) {
+    std::vector<char> log(16384);
+    sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+    std::vector<std::string> warnings;
+    std::istringstream lines(log.data());
+    for (std::string line; std::getline(lines, line);) {
+        char chunk[8];
+        unsigned long long claimed = 0, held = 0;
+        if (std::sscanf(line.c_str(), "%7s : %llu (should be %llu)", chunk, &claimed, &held) == 3 && claimed > held &&
+            (std::string(chunk) == "data" || std::string(chunk) == "SSND"))
+            warnings.push_back(path + ": the data chunk claims " + std::to_string(claimed) + " bytes, the file holds " +
+                               std::to_string(held));
+    }
+    return warnings;
 }
 
 }  // namespace
 
-Audio readAudio(const std::string& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
-    Audio audio;
-    audio.sampleRate = info.samplerate;
-    audio.channels = info.channels;
-    audio.samples.resize(static_cast<size_t>(info.frames) * info.channels);
-    const sf_count_t read = sf_readf_float(file, audio.samples.data(), info.frames);
-    sf_close(file);
-    if (read != info.frames) throw HostError("cannot read " + path + ": the file ends early");
-    return audio;
+class AudioReader::Backend {
+public:
+    explicit Backend(const std::string& path) : m_path(path) {
+        m_file = sf_open(path.c_str(), SFM_READ, &m_info);
+        if (m_file == nullptr) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
+        m_warnings = overlongChunks(m_file, path);
+    }
+    ~Backend() { sf_close(m_file); }
+
+    SF_INFO m_info{};
+    SNDFILE* m_file = nullptr;
+    std::string m_path;
+    std::vector<std::string> m_warnings;
+};
+
+AudioReader::AudioReader(const std::string& path) : m_backend(std::make_unique<Backend>(path)) {}
+AudioReader::~AudioReader() = default;
+int AudioReader::sampleRate() const { return m_backend->m_info.samplerate; }
+int AudioReader::channels() const { return m_backend->m_info.channels; }
+uint64_t AudioReader::frames() const { return static_cast<uint64_t>(m_backend->m_info.frames); }
+const std::vector<std::string>& AudioReader::warnings() const { return m_backend->m_warnings; }
+
+size_t AudioReader::read(float* interleaved, size_t count) {
+    const sf_count_t read = sf_readf_float(m_backend->m_file, interleaved, static_cast<sf_count_t>(count));
+    if (read < 0 || sf_error(m_backend->m_file) != SF_ERR_NO_ERROR)
+        throw HostError("cannot read " + m_backend->m_path + ": " + sf_strerror(m_backend->m_file));
+    return static_cast<size_t>(read);
 }
 
-void writeAudio(const std::string& path, const Audio& audio) {
-    SF_INFO info{};
-    info.samplerate = audio.sampleRate;
-    info.channels = audio.channels;
-    info.format = formatOf(path);
-    if (!sf_format_check(&info))
-        throw HostError(path + ": " + std::to_string(audio.channels) + " channels at " +
-                        std::to_string(audio.sampleRate) + " Hz do not fit this format");
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
-    const sf_count_t frames = static_cast<sf_count_t>(audio.frames());
-    const bool complete = sf_writef_float(file, audio.samples.data(), frames) == frames;
-    const bool closed = sf_close(file) == 0;
-    if (complete && closed) return;
-    std::remove(path.c_str());
-    throw HostError("cannot write " + path);
-}
+class AudioWriter::Backend {
+public:
+    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format) : m_staged(path) {
+        SF_INFO info{};
+        info.samplerate = sampleRate;
+        info.channels = channels;
+        info.format = fileTypeOf(path, format);
+        format = format.value_or(SampleFormat::Float);
+        info.format |= subtypeOf(*format);
+        if (!sf_format_check(&info))
+            throw HostError(path + ": " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
+                            " Hz do not fit this format");
+        m_file = sf_open(m_staged.stagingPath().c_str(), SFM_WRITE, &info);
+        if (m_file == nullptr) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
+        sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        m_format = *format;
+    }
+    ~Backend() { close(); }
+
+    void write(const float* interleaved, size_t count) {
+        if (sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+            throw HostError("cannot write " + m_staged.path() + ": " + sf_strerror(m_file));
+    }
+    void commit() {
+        if (!close()) throw HostError("cannot write " + m_staged.path());
+        m_staged.commit();
+    }
+
+    SampleFormat m_format = SampleFormat::Float;
+
+private:
+    bool close() {
+        const bool closed = m_file == nullptr || sf_close(m_file) == 0;
+        m_file = nullptr;
+        return closed;
+    }
+
+    StagedFile m_staged;
+    SNDFILE* m_file = nullptr;
+};
 
 std::string audioFileBackend() { return sf_version_string(); }
 
 #else
 
-Audio readAudio(const std::string& path) { return readWav(path); }
-void writeAudio(const std::string& path, const Audio& audio) {
-    if (lowerExtension(path) != "wav") throw HostError(path + ": the output's extension must be .wav (the Windows tool writes WAV only)");
-    writeWav(path, audio);
-}
+class AudioReader::Backend {
+public:
+    explicit Backend(const std::string& path) : m_file(openFile(path)), m_wav(m_file, path) {}
+
+    static std::ifstream openFile(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) throw HostError("cannot read " + path + ": the file cannot be opened");
+        return file;
+    }
+
+    std::ifstream m_file;
+    WavReader m_wav;
+};
+
+AudioReader::AudioReader(const std::string& path) : m_backend(std::make_unique<Backend>(path)) {}
+AudioReader::~AudioReader() = default;
+int AudioReader::sampleRate() const { return m_backend->m_wav.sampleRate(); }
+int AudioReader::channels() const { return m_backend->m_wav.channels(); }
+uint64_t AudioReader::frames() const { return m_backend->m_wav.frames(); }
+const std::vector<std::string>& AudioReader::warnings() const { return m_backend->m_wav.warnings(); }
+size_t AudioReader::read(float* interleaved, size_t count) { return m_backend->m_wav.read(interleaved, count); }
+
+class AudioWriter::Backend {
+public:
+    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format)
+        : m_format(checkedFormat(path, format)),
+          m_staged(path),
+          m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc),
+          m_wav(m_file, sampleRate, channels, m_format) {
+        if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
+    }
+
+    void write(const float* interleaved, size_t count) { m_wav.write(interleaved, count); }
+    void commit() {
+        const bool finished = m_wav.finish();
+        m_file.close();
+        if (!finished || m_file.fail()) throw HostError("cannot write " + m_staged.path());
+        m_staged.commit();
+    }
+
+    SampleFormat m_format;
+
+private:
+    static SampleFormat checkedFormat(const std::string& path, std::optional<SampleFormat> format) {
+        if (lowerExtension(path) != "wav")
+            throw HostError(path + ": the output's extension must be .wav (the Windows tool writes WAV only)");
+        return format.value_or(SampleFormat::Float);
+    }
+
+    StagedFile m_staged;
+    std::ofstream m_file;
+    WavWriter m_wav;
+};
+
 std::string audioFileBackend() { return "the built-in WAV codec"; }
 
 #endif
+
+AudioWriter::AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format)
+    : m_backend(std::make_unique<Backend>(path, sampleRate, channels, format)),
+      m_integer(m_backend->m_format != SampleFormat::Float),
+      m_channels(channels) {}
+
+AudioWriter::~AudioWriter() = default;
+
+void AudioWriter::write(const float* interleaved, size_t count) {
+    if (m_integer)
+        m_clipped += static_cast<uint64_t>(std::count_if(interleaved, interleaved + count * m_channels,
+                                                         [](float sample) { return !(std::fabs(sample) <= 1.0f); }));
+    m_backend->write(interleaved, count);
+}
+
+void AudioWriter::commit() { m_backend->commit(); }
+
+Audio readAudio(const std::string& path) {
+    AudioReader reader(path);
+    Audio audio{reader.sampleRate(), reader.channels(), {}};
+    audio.samples.resize(static_cast<size_t>(reader.frames()) * reader.channels());
+    audio.samples.resize(reader.read(audio.samples.data(), static_cast<size_t>(reader.frames())) * reader.channels());
+    return audio;
+}
+
+void writeAudio(const std::string& path, const Audio& audio, std::optional<SampleFormat> format) {
+    AudioWriter writer(path, audio.sampleRate, audio.channels, format);
+    writer.write(audio.samples.data(), audio.frames());
+    writer.commit();
+}
 
 }  // namespace tqhost

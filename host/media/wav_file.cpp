@@ -1,10 +1,10 @@
 #include "host/media/wav_file.h"
 
-#include <cstdint>
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <istream>
+#include <ostream>
 
 #include "host/base/host_error.h"
 
@@ -15,6 +15,8 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
+constexpr uint64_t kHeaderBytes = 44;           // RIFF header, 16-byte format chunk, data chunk header
+constexpr uint64_t kMostDataBytes = 0xFFFFFFFFu - (kHeaderBytes - 8);  // what the RIFF size can count
 
 uint32_t little(const unsigned char* bytes, int count) {
     uint32_t value = 0;
@@ -46,83 +48,131 @@ float decodeSample(const unsigned char* bytes, uint16_t format, int bits) {
     return static_cast<float>(static_cast<int32_t>(raw) / 2147483648.0);
 }
 
+int bitsOf(SampleFormat format) { return format == SampleFormat::Pcm16 ? 16 : format == SampleFormat::Pcm24 ? 24 : 32; }
+
+// The sample as a PCM word of `bits` bits, scaled by 2^(bits-1) and clipped
+// to the word's range, halves to even (as libsndfile does it); NaN is 0.
+uint32_t pcmWord(float sample, int bits) {
+    const double full = static_cast<double>(1u << (bits - 1));
+    const double scaled = std::isnan(sample) ? 0.0 : std::clamp(std::nearbyint(sample * full), -full, full - 1);
+    return static_cast<uint32_t>(static_cast<int32_t>(scaled));
+}
+
 }  // namespace
 
-Audio readWav(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw HostError("cannot read " + path + ": the file cannot be opened");
-    const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    auto fail = [&](const std::string& why) { return HostError(path + ": " + why); };
-    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0)
+WavReader::WavReader(std::istream& in, const std::string& name) : m_in(in), m_name(name) {
+    auto fail = [&](const std::string& why) { return HostError(name + ": " + why); };
+    m_in.seekg(0, std::ios::end);
+    const uint64_t fileBytes = static_cast<uint64_t>(std::max<std::streamoff>(0, m_in.tellg()));
+    auto readAt = [&](uint64_t at, unsigned char* bytes, size_t count) {
+        m_in.clear();
+        m_in.seekg(static_cast<std::streamoff>(at));
+        return static_cast<bool>(m_in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(count)));
+    };
+    unsigned char riff[12];
+    if (!readAt(0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
         throw fail("not a WAV file (the Windows tool reads WAV files only)");
 
-    uint16_t format = 0;
-    int channels = 0, rate = 0, bits = 0, blockAlign = 0;
-    const unsigned char* samples = nullptr;
-    size_t sampleBytes = 0;
-    for (size_t at = 12; at + 8 <= data.size();) {
-        const uint32_t size = little(bytes + at + 4, 4);
-        const size_t body = at + 8;
-        const size_t available = std::min<size_t>(size, data.size() - body);
-        if (data.compare(at, 4, "fmt ") == 0 && available >= 16) {
-            format = static_cast<uint16_t>(little(bytes + body, 2));
-            channels = static_cast<int>(little(bytes + body + 2, 2));
-            rate = static_cast<int>(little(bytes + body + 4, 4));
-            blockAlign = static_cast<int>(little(bytes + body + 12, 2));
-            bits = static_cast<int>(little(bytes + body + 14, 2));
-            if (format == kFormatExtensible && available >= 26)
-                format = static_cast<uint16_t>(little(bytes + body + 24, 2));  // the sub-format GUID's first word
-        } else if (data.compare(at, 4, "data") == 0) {
-            samples = bytes + body;
-            sampleBytes = available;
+    // 64-bit offsets: a chunk size near 4 GiB must end the walk, not wrap it round.
+    uint64_t dataAt = 0, dataBytes = 0;
+    bool haveData = false;
+    for (uint64_t at = 12; at + 8 <= fileBytes;) {
+        unsigned char chunk[8];
+        if (!readAt(at, chunk, sizeof chunk)) break;
+        const uint64_t size = little(chunk + 4, 4);
+        const uint64_t body = at + 8;
+        const uint64_t available = std::min(size, fileBytes - body);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16) {
+            unsigned char fmt[26] = {};
+            if (!readAt(body, fmt, static_cast<size_t>(std::min<uint64_t>(available, sizeof fmt)))) break;
+            m_format = static_cast<uint16_t>(little(fmt, 2));
+            m_channels = static_cast<int>(little(fmt + 2, 2));
+            m_rate = static_cast<int>(std::min<uint32_t>(little(fmt + 4, 4), 0x7FFFFFFF));
+            m_blockAlign = static_cast<int>(little(fmt + 12, 2));
+            m_bits = static_cast<int>(little(fmt + 14, 2));
+            if (m_format == kFormatExtensible && available >= 26)
+                m_format = static_cast<uint16_t>(little(fmt + 24, 2));  // the sub-format GUID's first word
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            haveData = true;
+            dataAt = body;
+            dataBytes = available;
+            if (size > available)
+                m_warnings.push_back(name + ": the data chunk claims " + std::to_string(size) + " bytes, the file holds " +
+                                     std::to_string(available));
         }
         at = body + size + (size & 1);  // chunks are padded to an even length
     }
-    if (format == 0) throw fail("no format chunk");
-    if (samples == nullptr) throw fail("no data chunk");
-    const bool supported = (format == kFormatPcm && (bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
-                           (format == kFormatFloat && (bits == 32 || bits == 64));
+    if (m_format == 0) throw fail("no format chunk");
+    if (!haveData) throw fail("no data chunk");
+    const bool supported = (m_format == kFormatPcm && (m_bits == 8 || m_bits == 16 || m_bits == 24 || m_bits == 32)) ||
+                           (m_format == kFormatFloat && (m_bits == 32 || m_bits == 64));
     if (!supported)
-        throw fail("unsupported sample format " + std::to_string(format) + " with " + std::to_string(bits) + " bits");
-    if (channels < 1 || rate < 1 || blockAlign != channels * bits / 8) throw fail("inconsistent format chunk");
-
-    Audio audio;
-    audio.sampleRate = rate;
-    audio.channels = channels;
-    const size_t count = sampleBytes / blockAlign * channels;
-    audio.samples.resize(count);
-    for (size_t i = 0; i < count; ++i) audio.samples[i] = decodeSample(samples + i * (bits / 8), format, bits);
-    return audio;
+        throw fail("unsupported sample format " + std::to_string(m_format) + " with " + std::to_string(m_bits) + " bits");
+    if (m_channels < 1 || m_rate < 1 || m_blockAlign != m_channels * m_bits / 8) throw fail("inconsistent format chunk");
+    m_frames = dataBytes / static_cast<uint64_t>(m_blockAlign);
+    m_in.clear();
+    m_in.seekg(static_cast<std::streamoff>(dataAt));
 }
 
-void writeWav(const std::string& path, const Audio& audio) {
-    const uint32_t dataBytes = static_cast<uint32_t>(audio.samples.size() * 4);
-    std::string out;
-    out.reserve(44 + dataBytes);
-    out += "RIFF";
-    putLittle(out, 36 + dataBytes, 4);
-    out += "WAVEfmt ";
-    putLittle(out, 16, 4);
-    putLittle(out, kFormatFloat, 2);
-    putLittle(out, static_cast<uint32_t>(audio.channels), 2);
-    putLittle(out, static_cast<uint32_t>(audio.sampleRate), 4);
-    putLittle(out, static_cast<uint32_t>(audio.sampleRate * audio.channels * 4), 4);
-    putLittle(out, static_cast<uint32_t>(audio.channels * 4), 2);
-    putLittle(out, 32, 2);
-    out += "data";
-    putLittle(out, dataBytes, 4);
-    for (float sample : audio.samples) {
+size_t WavReader::read(float* interleaved, size_t count) {
+    const size_t frames = static_cast<size_t>(std::min<uint64_t>(count, m_frames - m_framesRead));
+    m_bytes.resize(frames * static_cast<size_t>(m_blockAlign));
+    if (!m_in.read(reinterpret_cast<char*>(m_bytes.data()), static_cast<std::streamsize>(m_bytes.size())))
+        throw HostError("cannot read " + m_name + ": a read error");
+    const size_t samples = frames * static_cast<size_t>(m_channels);
+    const size_t bytesPerSample = static_cast<size_t>(m_bits / 8);
+    for (size_t i = 0; i < samples; ++i) interleaved[i] = decodeSample(m_bytes.data() + i * bytesPerSample, m_format, m_bits);
+    m_framesRead += frames;
+    return frames;
+}
+
+WavWriter::WavWriter(std::ostream& out, int sampleRate, int channels, SampleFormat format)
+    : m_out(out), m_format(format), m_channels(channels) {
+    const int bits = bitsOf(format);
+    const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
+    std::string header = "RIFF";
+    putLittle(header, 0, 4);  // sizes: finish()
+    header += "WAVEfmt ";
+    putLittle(header, 16, 4);
+    putLittle(header, format == SampleFormat::Float ? kFormatFloat : kFormatPcm, 2);
+    putLittle(header, static_cast<uint32_t>(channels), 2);
+    putLittle(header, static_cast<uint32_t>(sampleRate), 4);
+    putLittle(header, static_cast<uint32_t>(sampleRate) * blockAlign, 4);
+    putLittle(header, blockAlign, 2);
+    putLittle(header, static_cast<uint32_t>(bits), 2);
+    header += "data";
+    putLittle(header, 0, 4);
+    m_out.write(header.data(), static_cast<std::streamsize>(header.size()));
+}
+
+void WavWriter::write(const float* interleaved, size_t count) {
+    const int bits = bitsOf(m_format);
+    const size_t samples = count * static_cast<size_t>(m_channels);
+    if (m_dataBytes + static_cast<uint64_t>(samples) * (bits / 8) > kMostDataBytes)
+        throw HostError("the output passes the 4 GiB of samples a WAV file can hold");
+    m_bytes.clear();
+    for (size_t i = 0; i < samples; ++i) {
         uint32_t word;
-        std::memcpy(&word, &sample, sizeof word);
-        putLittle(out, word, 4);
+        if (m_format == SampleFormat::Float)
+            std::memcpy(&word, &interleaved[i], sizeof word);
+        else
+            word = pcmWord(interleaved[i], bits);
+        putLittle(m_bytes, word, bits / 8);
     }
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file && file.write(out.data(), static_cast<std::streamsize>(out.size())) && file.flush()) return;
-    }
-    std::remove(path.c_str());
-    throw HostError("cannot write " + path);
+    m_out.write(m_bytes.data(), static_cast<std::streamsize>(m_bytes.size()));
+    m_dataBytes += m_bytes.size();
+}
+
+bool WavWriter::finish() {
+    std::string size;
+    putLittle(size, static_cast<uint32_t>(m_dataBytes + kHeaderBytes - 8), 4);
+    m_out.seekp(4);
+    m_out.write(size.data(), 4);
+    size.clear();
+    putLittle(size, static_cast<uint32_t>(m_dataBytes), 4);
+    m_out.seekp(static_cast<std::streamoff>(kHeaderBytes - 4));
+    m_out.write(size.data(), 4);
+    return static_cast<bool>(m_out.flush());
 }
 
 }  // namespace tqhost

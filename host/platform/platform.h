@@ -71,5 +71,8 @@ void freeLow(void* memory, size_t bytes);
 // library's allocations can be counted.
 bool installHeapHooks(void* library);
 
+// Whether the process's standard error is a terminal (a person watching, not a pipe or file).
+bool standardErrorIsTerminal();
+
 }  // namespace platform
 }  // namespace tqhost

@@ -145,5 +145,7 @@ void freeLow(void* memory, size_t bytes) {
     if (memory != nullptr) munmap(memory, bytes);
 }
 
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
 }  // namespace platform
 }  // namespace tqhost

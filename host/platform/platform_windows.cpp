@@ -231,5 +231,7 @@ void freeLow(void* memory, size_t) {
     if (memory != nullptr) VirtualFree(memory, 0, MEM_RELEASE);
 }
 
+bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
 }  // namespace platform
 }  // namespace tqhost

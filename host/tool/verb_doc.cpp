@@ -111,14 +111,17 @@ std::string picture(const Library& library, const ModuleInfo& module, const Pict
     request.module = module.id;
     request.seconds = doc.seconds;
     request.settings = settings;
-    const RenderResult result = runRender(library, request, nullptr);
+    std::vector<ControlReport> reports;
+    RenderSinks sinks;
+    sinks.control = [&](const ControlReport& report) { reports.push_back(report); };
+    runRender(library, request, sinks);
     // Control outputs over time: each report holds until the next one of its pin.
     Plot plot{module.name, "seconds", "value", {}, {}, true};
     std::vector<std::string> names;
-    for (const ControlReport& report : result.control)
+    for (const ControlReport& report : reports)
         if (std::find(names.begin(), names.end(), report.pin) == names.end()) names.push_back(report.pin);
     for (const std::string& name : names) plot.series.push_back({name, {}});
-    for (const ControlReport& report : result.control) {
+    for (const ControlReport& report : reports) {
         plot.x.push_back(static_cast<double>(report.clock) / request.sampleRate);
         for (size_t s = 0; s < names.size(); ++s)
             plot.series[s].values.push_back(

@@ -1,23 +1,32 @@
-// tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT]
+// tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT [--format F]]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
-#include "host/engine/dsp_instance.h"
+#include "host/base/staged_file.h"
 #include "host/base/text.h"
+#include "host/engine/dsp_instance.h"
+#include "host/platform/platform.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
 
 const char* const kRenderUsage =
-    "usage: tqhost render LIB MODULE (--in IN.wav | --seconds S [--samplerate R]) [--out OUT.wav]\n"
+    "usage: tqhost render LIB MODULE (--in IN.wav | --seconds S [--samplerate R]) [--out OUT.wav [--format F]]\n"
     "                     [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]\n"
     "  Runs the module's DSP half over an audio file (its rate becomes the module's; its channels feed\n"
     "  the audio inputs in pin order) or over S seconds of silence. The audio outputs go to OUT's\n"
     "  channels in pin order; --control-out writes every status report of a control output\n"
     "  (clock, seconds, pin, value). Linux: WAV, FLAC, AIFF (libsndfile); Windows: WAV.\n"
-    "  --set PIN=VALUE   a pin value before the start (name or index; numbers, yes/no, list entries)\n"
+    "  Every output is opened before the first frame and put in place only when the render is\n"
+    "  complete. A progress bar is shown when standard error is a terminal.\n"
+    "  --set PIN=VALUE   a control input's value before the start (name or index; numbers, yes/no,\n"
+    "                    list entries)\n"
+    "  --format F        OUT's samples: float (the default; FLAC: pcm24), pcm16 or pcm24; integer\n"
+    "                    formats clip at +-1, and the summary counts the samples clipped\n"
     "  --blocksize N     frames per process call (default 512)\n";
 
 void openAndAnnounce(DspInstance& dsp) {
@@ -41,73 +50,133 @@ std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bo
 
 }  // namespace
 
-RenderResult runRender(const Library& library, const RenderRequest& request, std::ostream* progress) {
+RenderResult runRender(const Library& library, const RenderRequest& request, const RenderSinks& sinks) {
     const ModuleInfo& module = library.module(request.module);
     DspInstance dsp(library, module.index);
-    const int rate = request.input ? request.input->sampleRate : request.sampleRate;
-    const size_t frames = request.input ? request.input->frames()
-                                        : static_cast<size_t>(std::max(0.0, request.seconds) * rate);
+    AudioReader* const input = request.input;
+    const int rate = input != nullptr ? input->sampleRate() : request.sampleRate;
+    const uint64_t frames = input != nullptr ? input->frames()
+                                             : static_cast<uint64_t>(std::max(0.0, request.seconds) * rate);
     dsp.setSampleRate(static_cast<float>(rate));
     dsp.setBlockSize(request.blockSize);
     for (const PinSetting& setting : request.settings) applySetting(dsp, setting);
 
     RenderResult result;
     result.frames = frames;
+    result.sampleRate = rate;
     const std::vector<int> inputs = dspPins(dsp.pins(), DR_IN, true);
     const std::vector<int> outputs = dspPins(dsp.pins(), DR_OUT, true);
     for (int pin : outputs) result.outputPins.push_back(dsp.pin(pin).name);
     const std::vector<int> controls = dspPins(dsp.pins(), DR_OUT, false);
+    // Collected during a call into the module and handed on after it returns,
+    // so that nothing the sinks do (or throw) runs inside the module's call.
+    std::vector<ControlReport> reports;
     dsp.setStatusObserver([&](int pin, const ReportedStatus& status) {
         if (std::find(controls.begin(), controls.end(), pin) != controls.end() && dsp.pin(pin).datatype != DT_STRING)
-            result.control.push_back({status.clock, dsp.pin(pin).name, dsp.value(pin)});
+            reports.push_back({status.clock, dsp.pin(pin).name, dsp.value(pin)});
     });
+    auto passReports = [&] {
+        if (sinks.control)
+            for (const ControlReport& report : reports) sinks.control(report);
+        reports.clear();
+    };
     openAndAnnounce(dsp);
+    passReports();
 
-    result.output.sampleRate = rate;
-    result.output.channels = static_cast<int>(outputs.size());
-    result.output.samples.resize(frames * outputs.size());
-    const int inChannels = request.input ? request.input->channels : 0;
-    const bool showProgress = progress != nullptr && frames > static_cast<size_t>(rate);
-    int shownTenths = 0;
-    for (size_t done = 0; done < frames;) {
-        const size_t block = std::min(frames - done, static_cast<size_t>(request.blockSize));
+    const size_t blockSize = static_cast<size_t>(request.blockSize);
+    const size_t inChannels = input != nullptr ? static_cast<size_t>(input->channels()) : 0;
+    std::vector<float> in(blockSize * inChannels), out(blockSize * outputs.size());
+    for (uint64_t done = 0; done < frames;) {
+        const size_t block = static_cast<size_t>(std::min<uint64_t>(frames - done, blockSize));
+        if (input != nullptr && input->read(in.data(), block) != block)
+            throw HostError("the input ends early, at frame " + std::to_string(done));
         for (size_t k = 0; k < inputs.size(); ++k) {
             std::span<float> buffer = dsp.samples(inputs[k]);
-            for (size_t i = 0; i < block; ++i)
-                buffer[i] = static_cast<int>(k) < inChannels
-                                ? request.input->samples[(done + i) * inChannels + k]
-                                : 0.0f;
+            for (size_t i = 0; i < block; ++i) buffer[i] = k < inChannels ? in[i * inChannels + k] : 0.0f;
         }
         dsp.process(static_cast<uint32_t>(block));
         for (size_t k = 0; k < outputs.size(); ++k) {
             std::span<const float> produced = dsp.lastBlock(outputs[k]);
-            for (size_t i = 0; i < block; ++i) result.output.samples[(done + i) * outputs.size() + k] = produced[i];
+            for (size_t i = 0; i < block; ++i) out[i * outputs.size() + k] = produced[i];
         }
+        passReports();
+        dsp.log().clear();  // a render reads no history; kept, it would grow with the length
+        if (sinks.audio) sinks.audio(out.data(), block);
         done += block;
-        if (showProgress && static_cast<int>(done * 10 / frames) > shownTenths) {
-            shownTenths = static_cast<int>(done * 10 / frames);
-            *progress << "\rrender: " << done * 100 / frames << "% of " << frames << " frames" << std::flush;
-        }
+        if (sinks.progress) sinks.progress(done, frames);
     }
-    if (showProgress) *progress << '\n';
     dsp.setStatusObserver({});  // reports during the close in dsp's destructor must not reach the locals
     if (!dsp.errors().empty()) throw HostError("module fault: " + dsp.errors().front());
     return result;
 }
 
-std::string controlCsv(const std::vector<ControlReport>& control, int sampleRate) {
-    std::string csv = "clock,seconds,pin,value\n";
-    for (const ControlReport& report : control)
-        csv += std::to_string(report.clock) + "," + shortestText(static_cast<double>(report.clock) / sampleRate) +
-               ",\"" + report.pin + "\"," + shortestText(static_cast<float>(report.value)) + "\n";
-    return csv;
+std::string controlCsvHeader() { return "clock,seconds,pin,value\n"; }
+
+std::string controlCsvRow(const ControlReport& report, int sampleRate) {
+    return std::to_string(report.clock) + "," + shortestText(static_cast<double>(report.clock) / sampleRate) + ",\"" +
+           report.pin + "\"," + shortestText(static_cast<float>(report.value)) + "\n";
 }
+
+namespace {
+
+// The progress bar of a render watched on a terminal.
+std::string progressLine(uint64_t done, uint64_t total) {
+    constexpr int kBarWidth = 30;
+    const uint64_t percent = total > 0 ? done * 100 / total : 100;
+    const int filled = static_cast<int>(percent * kBarWidth / 100);
+    return "render: [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
+           std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
+}
+
+// The --control-out file: opened before the first frame, a row per report.
+class ControlCsvFile {
+public:
+    ControlCsvFile(const std::string& path, int sampleRate)
+        : m_staged(path), m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc), m_sampleRate(sampleRate) {
+        if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
+        m_file << controlCsvHeader();
+    }
+    void add(const ControlReport& report) {
+        m_file << controlCsvRow(report, m_sampleRate);
+        ++m_rows;
+    }
+    size_t rows() const { return m_rows; }
+    void commit() {
+        m_file.close();
+        if (m_file.fail()) throw HostError("cannot write " + m_staged.path());
+        m_staged.commit();
+    }
+
+private:
+    StagedFile m_staged;
+    std::ofstream m_file;
+    int m_sampleRate;
+    size_t m_rows = 0;
+};
+
+// Whether two paths name one file (the same existing file, or the same place).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code failure;
+    if (std::filesystem::equivalent(a, b, failure)) return true;
+    return std::filesystem::weakly_canonical(a, failure) == std::filesystem::weakly_canonical(b, failure);
+}
+
+// What a pin is, for a --set that names one render cannot set.
+const char* notSettable(const PinInfo& pin) {
+    if (!pin.isDspPin()) return "a GUI pin, which the DSP half does not read";
+    if (pin.direction != DR_IN) return "an output";
+    if (pin.datatype == DT_FSAMPLE) return "an audio input, fed from --in or silence";
+    return nullptr;
+}
+
+}  // namespace
 
 int renderVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     VerbOptions words(args, 2);
     RenderRequest request;
     request.module = words[1];
     std::string inPath, outPath, controlPath;
+    std::optional<SampleFormat> format;
     bool haveSeconds = false;
     for (std::string option; words.nextOption(option);) {
         if (option == "--in") inPath = words.text();
@@ -117,31 +186,81 @@ int renderVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
         else if (option == "--samplerate") request.sampleRate = static_cast<int>(words.integer(1, 1000000));
         else if (option == "--blocksize") request.blockSize = static_cast<int>(words.integer(1, 65536));
         else if (option == "--set") request.settings.push_back(parseSetting(words.text()));
-        else words.unknown();
+        else if (option == "--format") {
+            const std::string& name = words.text();
+            format = sampleFormatNamed(name);
+            if (!format) throw UsageError("--format: \"" + name + "\" is not float, pcm16 or pcm24");
+        } else words.unknown();
     }
     if (inPath.empty() == !haveSeconds) throw UsageError("give --in or --seconds");
     if (haveSeconds && !(request.seconds > 0 && request.seconds <= 24 * 3600))
         throw HostError("--seconds must be more than 0 and at most a day");
     if (outPath.empty() && controlPath.empty()) throw UsageError("give --out or --control-out");
+    if (format && outPath.empty()) throw UsageError("--format is the sample format of --out");
+    const std::pair<const char*, const std::string*> files[] = {{"--in", &inPath}, {"--out", &outPath}, {"--control-out", &controlPath}};
+    for (size_t i = 0; i < std::size(files); ++i)
+        for (size_t j = i + 1; j < std::size(files); ++j)
+            if (!files[i].second->empty() && !files[j].second->empty() && sameFile(*files[i].second, *files[j].second))
+                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
+                                *files[j].second);
 
     requireLoadable(words[0]);
     const Library library(words[0]);
     const ModuleInfo& module = library.module(request.module);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
-    if (!outPath.empty() && dspPins(pins, DR_OUT, true).empty())
+    for (const PinSetting& setting : request.settings)
+        if (const char* what = notSettable(pins[settingPin(pins, setting.pin)]))
+            throw HostError("--set " + quotedText(setting.pin) + ": " + quotedText(pins[settingPin(pins, setting.pin)].name) +
+                            " is " + what + "; --set takes the module's control inputs");
+    const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
+    if (!outPath.empty() && audioOutputs == 0)
         throw HostError(module.id + " has no audio output; write its control outputs with --control-out");
-    if (!inPath.empty()) request.input = readAudio(inPath);
 
-    const RenderResult result = runRender(library, request, &err);
-    const size_t inputs = dspPins(pins, DR_IN, true).size();
-    if (request.input && static_cast<size_t>(request.input->channels) != inputs)
-        err << "render: note: " << request.input->channels << " input channels for " << inputs
-            << " audio inputs (extra channels unused, missing ones silent)\n";
-    if (!outPath.empty()) writeAudio(outPath, result.output);
-    if (!controlPath.empty()) writeTextFile(controlPath, controlCsv(result.control, result.output.sampleRate));
-    out << "render: " << result.frames << " frames at " << result.output.sampleRate << " Hz";
-    if (!outPath.empty()) out << ", audio outputs to " << outPath << " (channels: " << result.output.channels << ")";
-    if (!controlPath.empty()) out << ", " << result.control.size() << " control reports to " << controlPath;
+    std::optional<AudioReader> input;
+    if (!inPath.empty()) {
+        input.emplace(inPath);
+        if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
+        for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
+        request.input = &*input;
+        const size_t inputs = dspPins(pins, DR_IN, true).size();
+        if (static_cast<size_t>(input->channels()) != inputs)
+            err << "render: note: " << input->channels() << " input channels for " << inputs
+                << " audio inputs (extra channels unused, missing ones silent)\n";
+    }
+    const int rate = input ? input->sampleRate() : request.sampleRate;
+
+    // Every output is open before the first frame; each is put in its place
+    // only once the render is complete.
+    std::optional<AudioWriter> audio;
+    std::optional<ControlCsvFile> control;
+    RenderSinks sinks;
+    if (!outPath.empty()) {
+        audio.emplace(outPath, rate, static_cast<int>(audioOutputs), format);
+        sinks.audio = [&](const float* interleaved, size_t frames) { audio->write(interleaved, frames); };
+    }
+    if (!controlPath.empty()) {
+        control.emplace(controlPath, rate);
+        sinks.control = [&](const ControlReport& report) { control->add(report); };
+    }
+    uint64_t shownPercent = 0;
+    if (platform::standardErrorIsTerminal())
+        sinks.progress = [&](uint64_t done, uint64_t total) {
+            if (done * 100 / total == shownPercent && done < total) return;
+            shownPercent = done * 100 / total;
+            err << '\r' << progressLine(done, total) << (done == total ? "\n" : "") << std::flush;
+        };
+
+    const RenderResult result = runRender(library, request, sinks);
+    if (audio) audio->commit();
+    if (control) control->commit();
+    out << "render: " << result.frames << " frames at " << result.sampleRate << " Hz";
+    if (audio) {
+        out << ", audio outputs to " << outPath << " (channels: " << result.outputPins.size();
+        if (const auto clipped = audio->clippedSamples())
+            out << ", " << *clipped << (*clipped == 1 ? " sample" : " samples") << " clipped";
+        out << ")";
+    }
+    if (control) out << ", " << control->rows() << " control reports to " << controlPath;
     out << '\n';
     return 0;
 }

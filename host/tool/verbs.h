@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -76,7 +77,7 @@ void openAndAnnounce(DspInstance& dsp);
 
 struct RenderRequest {
     std::string module;               // id or catalogue index
-    std::optional<Audio> input;       // fed to the audio inputs; its rate is the module's
+    AudioReader* input = nullptr;     // fed to the audio inputs; its rate is the module's
     double seconds = 0.0;             // without an input: the length of silence to render
     int sampleRate = 44100;           // without an input
     int blockSize = 512;
@@ -90,17 +91,25 @@ struct ControlReport {
     double value = 0.0;
 };
 
-struct RenderResult {
-    size_t frames = 0;
-    Audio output;                         // the audio outputs in pin order (no channels without any)
-    std::vector<std::string> outputPins;  // the names of those channels
-    std::vector<ControlReport> control;
+// Where a render's results go as they come, block by block.
+struct RenderSinks {
+    // One block of the audio outputs, interleaved in pin order.
+    std::function<void(const float* interleaved, size_t frames)> audio;
+    std::function<void(const ControlReport&)> control;
+    std::function<void(uint64_t done, uint64_t total)> progress;  // after each block
 };
 
-// Runs the DSP half over the input or the silence. `progress`, when given,
-// receives a progress line for renders longer than a second.
-RenderResult runRender(const Library& library, const RenderRequest& request, std::ostream* progress);
-std::string controlCsv(const std::vector<ControlReport>& control, int sampleRate);
+struct RenderResult {
+    uint64_t frames = 0;
+    int sampleRate = 0;
+    std::vector<std::string> outputPins;  // the audio outputs, the channels of `audio`
+};
+
+// Runs the DSP half over the input or the silence. Memory does not grow
+// with the length: one block of frames is all it holds.
+RenderResult runRender(const Library& library, const RenderRequest& request, const RenderSinks& sinks);
+std::string controlCsvHeader();
+std::string controlCsvRow(const ControlReport& report, int sampleRate);
 
 // ---- sweep ----
 
