@@ -256,11 +256,13 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     ScratchFolder folder(std::string("render_error_") + GetParam().name);
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 100));
     writeAudio(folder.file("empty.wav"), Audio{44100, 1, {}});
+    std::ofstream(folder.file("huge.wav"), std::ios::binary) << std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20);
     std::vector<std::string> args = {"render", packPath()};
     for (const std::string& word : GetParam().args)
         args.push_back(word.rfind("OUT", 0) == 0 ? folder.file("out" + (word.size() > 3 ? word.substr(3) : ".wav"))
                        : word == "IN"            ? folder.file("in.wav")
                        : word == "EMPTY"         ? folder.file("empty.wav")
+                       : word == "HUGE-CHUNK"    ? folder.file("huge.wav")
                        : word == "FOLDER"        ? folder.path().string()
                        : word == "NO-FOLDER"     ? folder.file("missing/out.wav")
                                                  : word);
@@ -268,7 +270,7 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     EXPECT_EQ(tool(args, &err), kExitUsage);
     EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
     const auto files = std::distance(std::filesystem::directory_iterator(folder.path()), {});
-    EXPECT_EQ(files, 2) << "only the input files should be there";
+    EXPECT_EQ(files, 3) << "only the input files should be there";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -303,9 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
         RenderError{"FormatWithoutOut", {"tq_Choke3", "--seconds", "1", "--control-out", "OUT.csv", "--format", "pcm16"},
                     "--format is the sample format of --out"}
 #ifdef TQ_HAVE_SNDFILE
+        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "Short 'fmt ' chunk"}
         , RenderError{"FloatFlac", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac", "--format", "float"},
                     "FLAC holds no float samples"}
 #else
+        // The codec's chunk walk once wrapped round at this size and never ended.
+        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "huge.wav: no format chunk"}
         , RenderError{"FlacOnWindows", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac"},
                     "the Windows tool writes WAV only"}
 #endif

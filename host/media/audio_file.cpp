@@ -127,6 +127,7 @@ public:
     }
     ~Backend() { close(); }
 
+    SampleFormat format() const { return m_format; }
     void write(const float* interleaved, size_t count) {
         if (sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
             throw HostError("cannot write " + m_staged.path() + ": " + sf_strerror(m_file));
@@ -135,8 +136,6 @@ public:
         if (!close()) throw HostError("cannot write " + m_staged.path());
         m_staged.commit();
     }
-
-    SampleFormat m_format = SampleFormat::Float;
 
 private:
     bool close() {
@@ -147,6 +146,7 @@ private:
 
     StagedFile m_staged;
     SNDFILE* m_file = nullptr;
+    SampleFormat m_format = SampleFormat::Float;
 };
 
 std::string audioFileBackend() { return sf_version_string(); }
@@ -178,13 +178,14 @@ size_t AudioReader::read(float* interleaved, size_t count) { return m_backend->m
 class AudioWriter::Backend {
 public:
     Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format)
-        : m_format(checkedFormat(path, format)),
-          m_staged(path),
+        : m_staged(path),
+          m_format(checkedFormat(path, format)),
           m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc),
           m_wav(m_file, sampleRate, channels, m_format) {
         if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
     }
 
+    SampleFormat format() const { return m_format; }
     void write(const float* interleaved, size_t count) { m_wav.write(interleaved, count); }
     void commit() {
         const bool finished = m_wav.finish();
@@ -192,8 +193,6 @@ public:
         if (!finished || m_file.fail()) throw HostError("cannot write " + m_staged.path());
         m_staged.commit();
     }
-
-    SampleFormat m_format;
 
 private:
     static SampleFormat checkedFormat(const std::string& path, std::optional<SampleFormat> format) {
@@ -203,6 +202,7 @@ private:
     }
 
     StagedFile m_staged;
+    SampleFormat m_format;
     std::ofstream m_file;
     WavWriter m_wav;
 };
@@ -213,7 +213,7 @@ std::string audioFileBackend() { return "the built-in WAV codec"; }
 
 AudioWriter::AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format)
     : m_backend(std::make_unique<Backend>(path, sampleRate, channels, format)),
-      m_integer(m_backend->m_format != SampleFormat::Float),
+      m_integer(m_backend->format() != SampleFormat::Float),
       m_channels(channels) {}
 
 AudioWriter::~AudioWriter() = default;
