@@ -158,7 +158,19 @@ private:
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code failure;
     if (std::filesystem::equivalent(a, b, failure)) return true;
-    return std::filesystem::weakly_canonical(a, failure) == std::filesystem::weakly_canonical(b, failure);
+    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, failure);
+    if (failure) return false;
+    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, failure);
+    return !failure && placeA == placeB;
+}
+
+// HostError when two of the files given (option, path; empty: not given) are one.
+void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& files) {
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j)
+            if (!files[i].second.empty() && !files[j].second.empty() && sameFile(files[i].second, files[j].second))
+                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
+                                files[j].second);
 }
 
 // What a pin is, for a --set that names one render cannot set.
@@ -167,6 +179,16 @@ const char* notSettable(const PinInfo& pin) {
     if (pin.direction != DR_IN) return "an output";
     if (pin.datatype == DT_FSAMPLE) return "an audio input, fed from --in or silence";
     return nullptr;
+}
+
+// HostError for a setting of a pin that is not a control input of the DSP half.
+void refuseUnsettable(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings) {
+    for (const PinSetting& setting : settings) {
+        const PinInfo& pin = pins[settingPin(pins, setting.pin)];
+        if (const char* what = notSettable(pin))
+            throw HostError("--set " + quotedText(setting.pin) + ": " + quotedText(pin.name) + " is " + what +
+                            "; --set takes the module's control inputs");
+    }
 }
 
 }  // namespace
@@ -197,21 +219,13 @@ int renderVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
         throw HostError("--seconds must be more than 0 and at most a day");
     if (outPath.empty() && controlPath.empty()) throw UsageError("give --out or --control-out");
     if (format && outPath.empty()) throw UsageError("--format is the sample format of --out");
-    const std::pair<const char*, const std::string*> files[] = {{"--in", &inPath}, {"--out", &outPath}, {"--control-out", &controlPath}};
-    for (size_t i = 0; i < std::size(files); ++i)
-        for (size_t j = i + 1; j < std::size(files); ++j)
-            if (!files[i].second->empty() && !files[j].second->empty() && sameFile(*files[i].second, *files[j].second))
-                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
-                                *files[j].second);
+    refuseSharedFiles({{"--in", inPath}, {"--out", outPath}, {"--control-out", controlPath}});
 
     requireLoadable(words[0]);
     const Library library(words[0]);
     const ModuleInfo& module = library.module(request.module);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
-    for (const PinSetting& setting : request.settings)
-        if (const char* what = notSettable(pins[settingPin(pins, setting.pin)]))
-            throw HostError("--set " + quotedText(setting.pin) + ": " + quotedText(pins[settingPin(pins, setting.pin)].name) +
-                            " is " + what + "; --set takes the module's control inputs");
+    refuseUnsettable(pins, request.settings);
     const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
     if (!outPath.empty() && audioOutputs == 0)
         throw HostError(module.id + " has no audio output; write its control outputs with --control-out");
