@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "host/tool/cli.h"
-#include "host/tool/verbs.h"
+#include "host/tool/reference.h"
 #include "host_test_support.h"
 #include "pack.h"
 #include "test_files.h"

@@ -5,6 +5,9 @@
 #include <ostream>
 
 #include "host/tool/verb_options.h"
+#include "host/tool/reference.h"
+#include "host/tool/render.h"
+#include "host/tool/sweep.h"
 #include "host/tool/verbs.h"
 #include "modules/module_docs.h"
 
