@@ -8,7 +8,7 @@
 #include "four_point_shaper_reference.h"
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
-#include "host/tool/verbs.h"
+#include "host/tool/render.h"
 #include "pack.h"
 #include "test_files.h"
 

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <ostream>
 
-#include "host/media/reference.h"
+#include "host/media/reference_document.h"
 #include "host/tool/verb_options.h"
+#include "host/tool/reference.h"
+#include "host/tool/render.h"
+#include "host/tool/sweep.h"
 #include "host/tool/verbs.h"
 #include "host/validate/isolation.h"
 #include "modules/module_docs.h"

@@ -6,6 +6,7 @@
 #include "host/engine/dsp_instance.h"
 #include "host/base/text.h"
 #include "host/tool/verb_options.h"
+#include "host/tool/render.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {

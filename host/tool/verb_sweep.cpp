@@ -6,6 +6,8 @@
 #include "host/engine/gui_instance.h"
 #include "host/base/text.h"
 #include "host/tool/verb_options.h"
+#include "host/tool/render.h"
+#include "host/tool/sweep.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {

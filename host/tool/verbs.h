@@ -5,16 +5,11 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/media/audio_file.h"
 #include "host/engine/library.h"
 #include "host/engine/pin_table.h"
-#include "host/engine/pin_value.h"
-#include "host/media/svg_plot.h"
 
 namespace tqhost {
 
@@ -63,77 +58,5 @@ VerbArgs splitVerbArgs(const std::vector<std::string>& args, const std::vector<s
 
 // Prints the table with every column but the last padded to its widest cell.
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows);
-
-// ---- the engines of render, sweep and doc, shared with the tests ----
-
-class DspInstance;
-
-// Opens the DSP half and announces every DSP input as a host does after open:
-// audio inputs streaming, the others one-shot with their current values.
-void openAndAnnounce(DspInstance& dsp);
-
-// ---- render ----
-
-struct RenderRequest {
-    std::string module;               // id or catalogue index
-    std::optional<Audio> input;       // fed to the audio inputs; its rate is the module's
-    double seconds = 0.0;             // without an input: the length of silence to render
-    int sampleRate = 44100;           // without an input
-    int blockSize = 512;
-    std::vector<PinSetting> settings;
-};
-
-// A control output's value at one status report of the module.
-struct ControlReport {
-    uint32_t clock = 0;
-    std::string pin;
-    double value = 0.0;
-};
-
-struct RenderResult {
-    size_t frames = 0;
-    Audio output;                         // the audio outputs in pin order (no channels without any)
-    std::vector<std::string> outputPins;  // the names of those channels
-    std::vector<ControlReport> control;
-};
-
-// Runs the DSP half over the input or the silence. `progress`, when given,
-// receives a progress line for renders longer than a second.
-RenderResult runRender(const Library& library, const RenderRequest& request, std::ostream* progress);
-std::string controlCsv(const std::vector<ControlReport>& control, int sampleRate);
-
-// ---- sweep ----
-
-struct SweepRequest {
-    std::string module;  // id or catalogue index
-    std::string pin;     // the input to step: name or table index
-    double from = 0.0, to = 1.0;
-    int steps = 11;      // points, both ends included
-    std::vector<PinSetting> settings;
-    bool curve = false;  // shaper: add the bent value a/10 = OUTPUT + INPUT
-};
-
-struct SweepResult {
-    std::string moduleName;
-    std::string pinName;
-    std::vector<double> inputs;
-    std::vector<PlotSeries> outputs;
-};
-
-// Audio pins: one block of constant input per step; control pins of a DSP
-// half: a status change per step; GUI pins: a change report per step, the
-// module's own writes not fed back. Every numeric output is recorded.
-SweepResult runSweep(const Library& library, const SweepRequest& request);
-std::string sweepCsv(const SweepResult& result);
-Plot sweepPlot(const SweepResult& result);
-
-// ---- doc ----
-
-// The module reference, file name (relative to the output folder) to content:
-// "modules.md", "modules.html" and the pictures. `unreadable`: the modules
-// whose DSP half a child could not make (index to why), whose pin tables are
-// not asked for.
-std::map<std::string, std::string> buildReference(const Library& library,
-                                                  const std::map<uint32_t, std::string>& unreadable = {});
 
 }  // namespace tqhost
