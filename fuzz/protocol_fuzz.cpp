@@ -135,18 +135,10 @@ std::string pinName(const PinInfo& pin) { return quoted(pin.name) + " (" + std::
 
 // The numbers of a list pin's entries ("none=0,space=1" gives 0 and 1).
 std::vector<int32_t> listNumbers(const PinInfo& pin) {
+    std::string problem;
     std::vector<int32_t> numbers;
-    if (pin.listItems) {
-        const std::string& items = *pin.listItems;
-        for (size_t start = 0; start <= items.size();) {
-            size_t end = items.find(',', start);
-            if (end == std::string::npos) end = items.size();
-            const size_t equals = items.rfind('=', end);
-            if (equals != std::string::npos && equals >= start)
-                numbers.push_back(std::atoi(items.substr(equals + 1, end - equals - 1).c_str()));
-            start = end + 1;
-        }
-    }
+    if (pin.listItems)
+        for (long long value : tqhost::listValues(*pin.listItems, problem)) numbers.push_back(static_cast<int32_t>(value));
     if (numbers.empty()) numbers.push_back(0);
     return numbers;
 }

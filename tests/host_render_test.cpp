@@ -18,7 +18,7 @@
 #include "host/platform/platform.h"
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
-#include "host/tool/verbs.h"
+#include "host/tool/render.h"
 #include "pack.h"
 #include "test_files.h"
 

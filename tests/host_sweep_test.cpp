@@ -7,7 +7,7 @@
 
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
-#include "host/tool/verbs.h"
+#include "host/tool/sweep.h"
 #include "pack.h"
 #include "test_files.h"
 

@@ -5,9 +5,9 @@
 
 #include <sstream>
 
-#include "host/media/reference.h"
+#include "host/media/reference_document.h"
 #include "host/tool/cli.h"
-#include "host/tool/verbs.h"
+#include "host/tool/reference.h"
 #include "host_test_support.h"
 #include "modules/module_docs.h"
 #include "pack.h"

@@ -61,6 +61,19 @@ std::vector<ListItem> splitListItems(std::string_view items) {
     }
 }
 
+std::vector<long long> listValues(std::string_view items, std::string& problem) {
+    std::vector<long long> values;
+    for (const ListItem& item : splitListItems(items)) {
+        const auto value = item.hasNumber ? integerText(item.number) : std::nullopt;
+        if (item.name.empty() || !value) {
+            problem = "the list item " + quotedText(item.text) + " is not text=N";
+            return values;
+        }
+        values.push_back(*value);
+    }
+    return values;
+}
+
 HostResult addressResult(const void* address) {
     const auto bits = reinterpret_cast<uintptr_t>(address);
     if constexpr (sizeof(uintptr_t) > sizeof(HostResult)) {

@@ -61,6 +61,9 @@ struct ListItem {
 };
 // The items between the commas, an empty text being one empty item.
 std::vector<ListItem> splitListItems(std::string_view items);
+// The numbers of a list text, item by item up to the first that is not
+// text=N (a whole number); then a reason in `problem`.
+std::vector<long long> listValues(std::string_view items, std::string& problem);
 
 // Asks DM_PIN_PROPERTIES for entry `index` into the record; the module's answer.
 using PinQuery = std::function<int32_t(int32_t index, SEPinProperties* record)>;

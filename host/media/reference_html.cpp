@@ -2,7 +2,7 @@
 // any other file — the styles in the head, each picture an SVG data address.
 #include <cstdint>
 
-#include "host/media/reference.h"
+#include "host/media/reference_document.h"
 #include "host/media/svg_plot.h"
 
 namespace tqhost {

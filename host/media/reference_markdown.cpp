@@ -1,5 +1,5 @@
 // docs/modules.md from the reference: GitHub-flavoured Markdown with tables.
-#include "host/media/reference.h"
+#include "host/media/reference_document.h"
 
 namespace tqhost {
 namespace {

@@ -5,8 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
@@ -38,10 +36,6 @@ void requireNoErrors(const Instance& instance, const std::string& when) {
 inline std::string pinLabel(const PinInfo& pin) {
     return "pin " + std::to_string(pin.tableIndex) + " " + quotedText(pin.name);
 }
-
-// The values of a list text "name=N,name=N,..."; a reason in `problem` when
-// it does not parse (pin_table_checks.cpp).
-std::vector<long long> listValues(std::string_view items, std::string& problem);
 
 // catalogue_checks.cpp
 void catalogueRow(CheckContext& c);

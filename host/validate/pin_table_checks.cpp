@@ -27,19 +27,6 @@ void askTwice(DspInstance& dsp) {
 
 }  // namespace
 
-std::vector<long long> listValues(std::string_view items, std::string& problem) {
-    std::vector<long long> values;
-    for (const ListItem& item : splitListItems(items)) {
-        const auto value = item.hasNumber ? integerText(item.number) : std::nullopt;
-        if (item.name.empty() || !value) {
-            problem = "the list item " + quotedText(item.text) + " is not text=N";
-            return values;
-        }
-        values.push_back(*value);
-    }
-    return values;
-}
-
 void pinTableWellFormed(CheckContext& c) {
     const auto dsp = makeDsp(c);
     for (const PinInfo& pin : dsp->pins()) {

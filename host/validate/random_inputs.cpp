@@ -1,7 +1,5 @@
 #include "host/validate/random_inputs.h"
 
-#include "host/validate/checks.h"
-
 #include <iterator>
 #include <vector>
 

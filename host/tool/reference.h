@@ -1,0 +1,19 @@
+// The engine of `tqhost doc`, shared with the tests: the module reference.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "host/engine/library.h"
+
+namespace tqhost {
+
+// The module reference, file name (relative to the output folder) to content:
+// "modules.md", "modules.html" and the pictures. `unreadable`: the modules
+// whose DSP half a child could not make (index to why), whose pin tables are
+// not asked for.
+std::map<std::string, std::string> buildReference(const Library& library,
+                                                  const std::map<uint32_t, std::string>& unreadable = {});
+
+}  // namespace tqhost
