@@ -47,10 +47,6 @@ Audio readWavBytes(const std::string& bytes, std::vector<std::string>* warnings 
     return audio;
 }
 
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST(WavFile, OwnFilesReadBackUnchanged) {
     for (int channels : {1, 2, 5}) {
         Audio audio = testAudio(channels);
@@ -125,6 +121,10 @@ TEST(WavFile, RefusesWhatItCannotRead) {
 }
 
 #ifdef TQ_HAVE_SNDFILE
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 struct SndfileFormat {
     const char* name;
