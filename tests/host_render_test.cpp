@@ -231,6 +231,18 @@ TEST(HostRender, WarnsOfADataChunkThatClaimsMoreThanTheFileHolds) {
     EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
 }
 
+// A render that fails half-way never commits its output: nothing of it is left.
+TEST(HostRender, AnOutputNotCommittedLeavesNoFile) {
+    ScratchFolder folder("render_uncommitted");
+    {
+        AudioWriter writer(folder.file("out.wav"), 44100, 2, SampleFormat::Pcm16);
+        const std::vector<float> frames(2 * 4096, 0.5f);
+        writer.write(frames.data(), 4096);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "the staging file";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
+}
+
 TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
     ScratchFolder folder("render_keep_old");
     std::ofstream(folder.file("out.wav")) << "older";

@@ -51,8 +51,7 @@ struct RenderResult {
 
 // Runs the DSP half over the input or the silence. Memory does not grow
 // with the length: one block of frames is all it holds.
+// A module fault ends it after the block in which it came (HostError).
 RenderResult runRender(const Library& library, const RenderRequest& request, const RenderSinks& sinks);
-std::string controlCsvHeader();
-std::string controlCsvRow(const ControlReport& report, int sampleRate);
 
 }  // namespace tqhost

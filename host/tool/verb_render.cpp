@@ -94,12 +94,13 @@ RenderResult runRender(const Library& library, const RenderRequest& request, con
     for (uint64_t done = 0; done < frames;) {
         const size_t block = static_cast<size_t>(std::min<uint64_t>(frames - done, blockSize));
         if (input != nullptr && input->read(in.data(), block) != block)
-            throw HostError("the input ends early, at frame " + std::to_string(done));
+            throw HostError("the input file ends early, at frame " + std::to_string(done) + " of " + std::to_string(frames));
         for (size_t k = 0; k < inputs.size(); ++k) {
             std::span<float> buffer = dsp.samples(inputs[k]);
             for (size_t i = 0; i < block; ++i) buffer[i] = k < inChannels ? in[i * inChannels + k] : 0.0f;
         }
         dsp.process(static_cast<uint32_t>(block));
+        if (!dsp.errors().empty()) break;
         for (size_t k = 0; k < outputs.size(); ++k) {
             std::span<const float> produced = dsp.lastBlock(outputs[k]);
             for (size_t i = 0; i < block; ++i) out[i * outputs.size() + k] = produced[i];
@@ -113,13 +114,6 @@ RenderResult runRender(const Library& library, const RenderRequest& request, con
     dsp.setStatusObserver({});  // reports during the close in dsp's destructor must not reach the locals
     if (!dsp.errors().empty()) throw HostError("module fault: " + dsp.errors().front());
     return result;
-}
-
-std::string controlCsvHeader() { return "clock,seconds,pin,value\n"; }
-
-std::string controlCsvRow(const ControlReport& report, int sampleRate) {
-    return std::to_string(report.clock) + "," + shortestText(static_cast<double>(report.clock) / sampleRate) + ",\"" +
-           report.pin + "\"," + shortestText(static_cast<float>(report.value)) + "\n";
 }
 
 namespace {
@@ -139,10 +133,11 @@ public:
     ControlCsvFile(const std::string& path, int sampleRate)
         : m_staged(path), m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc), m_sampleRate(sampleRate) {
         if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
-        m_file << controlCsvHeader();
+        m_file << "clock,seconds,pin,value\n";
     }
     void add(const ControlReport& report) {
-        m_file << controlCsvRow(report, m_sampleRate);
+        m_file << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate) << ",\""
+               << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
         ++m_rows;
     }
     size_t rows() const { return m_rows; }
