@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -115,9 +117,16 @@ using Mask = decltype(V{} < V{});  // all ones in a lane where the comparison ho
 template <class V>
 constexpr int kLanes = sizeof(V) / sizeof(float);
 
+// `value` in every lane, as one broadcast (a loop over the lanes builds the
+// vector in halves, which then reach the 256-bit loads slowly).
+template <class V, class T, size_t... Lane>
+[[gnu::always_inline]] inline V splat(T value, std::index_sequence<Lane...>) {
+    return V{(static_cast<void>(Lane), value)...};
+}
+
 template <class V, class T>
-[[gnu::always_inline]] inline void splat(V& v, T value) {
-    for (int i = 0; i < kLanes<V>; ++i) v[i] = value;
+[[gnu::always_inline]] inline V splat(T value) {
+    return splat<V>(value, std::make_index_sequence<kLanes<V>>());
 }
 
 template <class V>
@@ -131,7 +140,7 @@ struct Lookup<Float4> {
 
     [[gnu::always_inline]] explicit Lookup(const ShaperTable& table) {
         for (int k = 0; k < 5; ++k)
-            for (int f = 0; f < 4; ++f) splat(toggles[k][f], int32_t(table.toggles[k][f]));
+            for (int f = 0; f < 4; ++f) toggles[k][f] = splat<Mask<Float4>>(int32_t(table.toggles[k][f]));
     }
 
     struct Picked {
@@ -167,17 +176,20 @@ struct Lookup<Float4> {
 // passed, so their sum is minus the number passed: the entry.
 template <>
 struct Lookup<Float8> {
-    Float8 byEntry[4];
+    const ShaperTable& table;
 
-    [[gnu::always_inline]] explicit Lookup(const ShaperTable& table) {
-        for (int f = 0; f < 4; ++f) __builtin_memcpy(&byEntry[f], table.byEntry[f], sizeof byEntry[f]);
-    }
+    [[gnu::always_inline]] explicit Lookup(const ShaperTable& table) : table(table) {}
 
     struct Picked {
         const Lookup& lookup;
         Mask<Float8> entry;
 
-        [[gnu::always_inline]] Float8 field(int f) const { return permute(lookup.byEntry[f], entry); }
+        // Read where build wrote it (a copy per block would cost as much as a short block).
+        [[gnu::always_inline]] Float8 field(int f) const {
+            Float8 entries;
+            __builtin_memcpy(&entries, lookup.table.byEntry[f], sizeof entries);
+            return permute(entries, entry);
+        }
     };
 
     [[gnu::always_inline]] Picked pick(const Mask<Float8> (&passed)[5]) const {
@@ -193,8 +205,8 @@ struct VectorCurve {
     Lookup<V> lookup;
 
     [[gnu::always_inline]] explicit VectorCurve(const ShaperTable& table) : lookup(table) {
-        for (int k = 0; k < 5; ++k) splat(x[k], table.source.x[k]);
-        splat(y4, table.source.y[3]);
+        for (int k = 0; k < 5; ++k) x[k] = splat<V>(table.source.x[k]);
+        y4 = splat<V>(table.source.y[3]);
     }
 };
 
