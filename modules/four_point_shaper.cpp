@@ -9,6 +9,7 @@ namespace {
 
 using Shaper = DSP_tq_4Shaping;
 
+// Where a pin's value lives in a module: a member, or one element of a member array.
 template <auto Member>
 void* member(Shaper& module) noexcept { return &(module.*Member); }
 
@@ -17,6 +18,7 @@ void* element(Shaper& module) noexcept { return &(module.*Array)[Index]; }
 
 }  // namespace
 
+// A row of the pin table: what the host reads, and the member its pin is bound to.
 struct Shaper::PinRow {
     PinInfo pin;
     void* (*member)(Shaper& module) noexcept;
@@ -47,7 +49,7 @@ constexpr int32_t kOutputPin = 1;
 bool DSP_tq_4Shaping::pinProperties(int32_t index, SEPinProperties* props) noexcept {
     if (index < 0 || index >= int32_t(std::size(kPins))) return false;
     const PinRow& row = kPins[index];
-    describePin({&row.pin, 1}, 0, props);
+    describePin({&row.pin, 1}, 0, props);  // the row's fields, as every pin table fills them
     props->variableAddress = row.member(*this);
     return true;
 }

@@ -29,13 +29,14 @@ void copy(float (&to)[N], const float (&from)[N]) {
 
 // ---- the table, once per curve --------------------------------------------
 //
-// Threshold k (0-based) is Xk <= t for k < 4 and X5 < t for k = 4. Segment k's
-// test is "threshold k passed and threshold k + 1 not", since t < X(k+1) and
-// t <= X5 are the not-passed of thresholds 1 to 4; with a NaN breakpoint both
-// its tests fail, and its threshold is never passed. A threshold passed stays
-// passed as t grows, so the n thresholds a lane has passed are the first n in
-// the order t passes them, and the winner for each n is fixed by the curve.
-// NaN inputs pass none (n = 0) and keep a = t, as the formula's tests all fail.
+// Threshold k (0-based) is "Xk <= t" for k < 4 and "X5 < t" for k = 4.
+// Segment k's test holds when threshold k is passed and threshold k + 1 is
+// not: t < X(k+1) is X(k+1) not passed, and t <= X5 is the last one not
+// passed. A NaN breakpoint's threshold is never passed, and both tests it is
+// in fail. A threshold passed stays passed as t grows, so the n thresholds a
+// lane has passed are the first n in the order t passes them, and the winner
+// for each n is fixed by the curve. A NaN input passes none (n = 0) and keeps
+// a = t, as the formula's tests all fail for it.
 
 void ShaperTable::build(const ShaperCurve& curve) noexcept {
     const float* x = curve.x;
@@ -85,9 +86,10 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
 }
 
 void ShaperTable::follow(const ShaperCurve& curve) noexcept {
-    if (!built || !sameBits(source.x, curve.x, 5) || !sameBits(source.y, curve.y, 5) || !sameBits(source.dx, curve.dx, 4) ||
-        !sameBits(source.dy, curve.dy, 4))
-        build(curve);
+    if (built && sameBits(source.x, curve.x, 5) && sameBits(source.y, curve.y, 5) &&
+        sameBits(source.dx, curve.dx, 4) && sameBits(source.dy, curve.dy, 4))
+        return;
+    build(curve);
 }
 
 // ---- the vector body --------------------------------------------------------
