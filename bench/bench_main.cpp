@@ -1,6 +1,6 @@
 // Runs every benchmark of tq_bench, then prints the figures derived from
-// several of them: the four-point shaper's speed-up over the literal
-// per-sample loop and its distance from a plain copy, per block size; and a
+// several of them: the four-point shaper against its division floor, per path
+// and curve kind, and against the literal loop and a plain copy; and a
 // Float label change and tick against one getValueText round trip of our host.
 #include <benchmark/benchmark.h>
 
@@ -38,32 +38,53 @@ private:
     std::map<std::string, Result> m_results;
 };
 
-// One line per block size, in increasing order.
+// The four-point shaper: per path, curve kind and input, its time over the
+// division floor of its path and the out-of-order curve's time over the
+// ascending one's; for the module's path, ns per sample and the instances one
+// core runs in real time at 48 kHz; its speed-up over the literal loop and its
+// distance from the copies. One column per block size.
 void printShaperRatios(const RecordingReporter& reporter) {
-    const std::string prefix = "shaper/kernel/";
-    std::map<int, std::string> blocks;
-    for (const auto& [name, result] : reporter.results())
-        if (name.compare(0, prefix.size(), prefix) == 0) blocks[std::stoi(name.substr(prefix.size()))] = result.label;
-    if (blocks.empty()) return;
-
-    const auto time = [&](const char* kind, int block) {
-        const auto* result = reporter.find(std::string("shaper/") + kind + "/" + std::to_string(block));
+    const int blocks[] = {64, 1024, 4096};
+    const auto time = [&](const std::string& name, int block) {
+        const auto* result = reporter.find("shaper/" + name + "/" + std::to_string(block));
         return result != nullptr ? result->time : 0.0;
     };
-    std::printf("\nfour-point shaper, path that ran: %s\n", blocks.begin()->second.c_str());
-    std::printf("%6s %16s %16s %16s %16s %16s %16s %16s\n", "block", "literal / shaper", "shaper / copy",
-                "shaper / scalar", "literal / sse2", "literal / shaper", "shaper / floor", "unordered /");
-    std::printf("%6s %16s %16s %16s %16s %16s %16s %16s\n", "", "random input", "plain loop", "copy loop",
-                "random input", "sine input", "two divisions", "floor");
-    for (const auto& [block, label] : blocks) {
-        const double shaper = time("kernel", block);
-        const auto ratio = [](double a, double b) { return b > 0.0 ? a / b : 0.0; };
-        std::printf("%6d %16.2f %16.2f %16.2f %16.2f %16.2f %16.2f %16.2f\n", block,
-                    ratio(time("literal", block), shaper), ratio(shaper, time("copy", block)),
-                    ratio(shaper, time("copy_scalar", block)), ratio(time("literal", block), time("kernel_sse2", block)),
-                    ratio(time("literal_sine", block), time("kernel_sine", block)), ratio(shaper, time("floor", block)),
-                    ratio(time("kernel_unordered", block), time("floor", block)));
+    const auto ratio = [](double a, double b) { return a > 0.0 && b > 0.0 ? a / b : 0.0; };
+    const auto row = [&](const std::string& title, auto figure, const char* format) {
+        std::printf("%-36s", title.c_str());
+        for (int block : blocks) std::printf(format, figure(block));
+        std::printf("\n");
+    };
+    std::string modulePath;
+    for (const char* path : {"sse2", "avx2"}) {
+        const auto* result = reporter.find(std::string("shaper/") + path + "_ascending_random/64");
+        if (result != nullptr && result->label == "module's path") modulePath = path;
     }
+    if (modulePath.empty()) return;
+
+    std::printf("\nfour-point shaper%28s %9d %9d %9d frames\n", "", blocks[0], blocks[1], blocks[2]);
+    for (const std::string path : {"sse2", "avx2"})
+        for (const std::string input : {"random", "sine"}) {
+            for (const std::string curve : {"ascending", "unordered"})
+                row(path + " " + curve + " " + input + " / floor",
+                    [&](int b) { return ratio(time(path + "_" + curve + "_" + input, b), time("floor_" + path, b)); },
+                    " %9.2f");
+            row(path + " unordered / ascending, " + input,
+                [&](int b) { return ratio(time(path + "_unordered_" + input, b), time(path + "_ascending_" + input, b)); },
+                " %9.2f");
+        }
+    std::printf("the module's path, %s:\n", modulePath.c_str());
+    for (const std::string curve : {"ascending", "unordered"}) {
+        const std::string name = modulePath + "_" + curve + "_random";
+        row("  " + curve + ", ns per sample", [&](int b) { return time(name, b) / b; }, " %9.3f");
+        row("  " + curve + ", instances at 48 kHz", [&](int b) { return ratio(1e9 / 48000.0, time(name, b) / b); },
+            " %9.0f");
+    }
+    const std::string shaper = modulePath + "_ascending_";
+    row("  literal / shaper, random input", [&](int b) { return ratio(time("literal_random", b), time(shaper + "random", b)); }, " %9.2f");
+    row("  literal / shaper, sine input", [&](int b) { return ratio(time("literal_sine", b), time(shaper + "sine", b)); }, " %9.2f");
+    row("  shaper / copy loop", [&](int b) { return ratio(time(shaper + "random", b), time("copy", b)); }, " %9.2f");
+    row("  shaper / scalar copy loop", [&](int b) { return ratio(time(shaper + "random", b), time("copy_scalar", b)); }, " %9.2f");
 }
 
 void printLabelRatios(const RecordingReporter& reporter) {

@@ -1,20 +1,25 @@
-// Four-point shaper throughput, side by side with the literal per-sample loop
-// and a plain copy of the input to the output. bench_main.cpp prints the
-// ratios once all have run.
+// Four-point shaper throughput on each vector path and each kind of curve,
+// side by side with the division floor, the literal per-sample loop and a
+// plain copy of the input to the output. bench_main.cpp prints the ratios
+// once all have run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "modules/four_point_shaper.h"
+#include "modules/four_point_shaper_kernel.h"
 #include "tests/four_point_shaper_reference.h"
 
 namespace {
 
-const Breakpoints kCurve({-60, -45, -30, -15, 0}, {-60, -40, -25, -12, -3});
+// The example curve over the default X (ascending), and the same with X2 and
+// X3 swapped (out of order).
+const Breakpoints kAscending({-60, -45, -30, -15, 0}, {-60, -40, -25, -12, -3});
+const Breakpoints kUnordered({-60, -30, -45, -15, 0}, {-60, -40, -25, -12, -3});
 
 // Inputs from -8 to 2 (scaled: -80 to 20): below X1, all four segments, above
 // X5. Each block is the next slice of a pool far longer than any branch
@@ -53,35 +58,28 @@ void runBlocks(benchmark::State& state, Body body, Input kind = Input::Random) {
 
 const char* pathName(ShaperPath path) { return path == ShaperPath::Avx2 ? "avx2" : "sse2"; }
 
-void shaperKernel(benchmark::State& state) {
-    runBlocks(state, [](const float* in, float* out, int32_t n) { shapeBlock(in, out, n, kCurve.curve()); });
-    state.SetLabel(pathName(shaperPath()));
-}
-
-void shaperSse2(benchmark::State& state) {
-    runBlocks(state, [](const float* in, float* out, int32_t n) {
-        shapeBlock(ShaperPath::Sse2, in, out, n, kCurve.curve());
-    });
-    state.SetLabel("sse2");
-}
-
-template <Input kind>
-void shaperLiteral(benchmark::State& state) {
-    runBlocks(state, [](const float* in, float* out, int32_t n) {
-        for (int32_t i = 0; i < n; ++i) out[i] = referenceSample(in[i], kCurve);
+// What the module does per process call: the table follows the curve (built
+// once, then only compared), and the block goes through the kernel.
+void shaperRun(benchmark::State& state, ShaperPath path, const Breakpoints& curve, Input kind) {
+    if (!shaperPathAvailable(path)) return state.SkipWithError("this CPU lacks the path");
+    if (path == shaperPath()) state.SetLabel("module's path");
+    ShaperTable table;
+    runBlocks(state, [&](const float* in, float* out, int32_t n) {
+        table.follow(curve.curve());
+        shapeBlock(path, in, out, n, table);
     }, kind);
 }
 
-void shaperKernelSine(benchmark::State& state) {
-    runBlocks(state, [](const float* in, float* out, int32_t n) { shapeBlock(in, out, n, kCurve.curve()); },
-              Input::Sine);
-    state.SetLabel(pathName(shaperPath()));
+void literalRun(benchmark::State& state, Input kind) {
+    runBlocks(state, [](const float* in, float* out, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) out[i] = referenceSample(in[i], kAscending);
+    }, kind);
 }
 
 // The floor: the same vector shape and the same two true divisions per
 // sample, (t - Xk) / dXk and a / 10, with the arithmetic around them, but with
 // one fixed segment for every lane, so no segment selection. Any bit-exact
-// shaper pays at least this. It runs on the path the shaper takes.
+// shaper pays at least this.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 template <class V>
@@ -109,18 +107,10 @@ __attribute__((noinline, target("avx2"))) void floorAvx2(const float* in, float*
     divisionFloor<FloorFloat8>(in, out, n, c);
 }
 
-void shaperFloor(benchmark::State& state) {
-    const auto floor = shaperPath() == ShaperPath::Avx2 ? &floorAvx2 : &floorSse2;
-    runBlocks(state, [floor](const float* in, float* out, int32_t n) { floor(in, out, n, kCurve.curve()); });
-    state.SetLabel(pathName(shaperPath()));
-}
-
-// The shaper with breakpoints out of order: the general path.
-const Breakpoints kOutOfOrder({-60, -30, -45, -15, 0}, {-60, -40, -25, -12, -3});
-
-void shaperOutOfOrder(benchmark::State& state) {
-    runBlocks(state, [](const float* in, float* out, int32_t n) { shapeBlock(in, out, n, kOutOfOrder.curve()); });
-    state.SetLabel(pathName(shaperPath()));
+void floorRun(benchmark::State& state, ShaperPath path) {
+    if (!shaperPathAvailable(path)) return state.SkipWithError("this CPU lacks the path");
+    const auto floor = path == ShaperPath::Avx2 ? &floorAvx2 : &floorSse2;
+    runBlocks(state, [floor](const float* in, float* out, int32_t n) { floor(in, out, n, kAscending.curve()); });
 }
 
 void copyLoop(benchmark::State& state) {
@@ -137,14 +127,27 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void copySamples(const 
 
 void copyScalarLoop(benchmark::State& state) { runBlocks(state, copySamples); }
 
-BENCHMARK(shaperKernel)->Name("shaper/kernel")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperSse2)->Name("shaper/kernel_sse2")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperLiteral<Input::Random>)->Name("shaper/literal")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperKernelSine)->Name("shaper/kernel_sine")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperLiteral<Input::Sine>)->Name("shaper/literal_sine")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperFloor)->Name("shaper/floor")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(shaperOutOfOrder)->Name("shaper/kernel_unordered")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(copyLoop)->Name("shaper/copy")->Arg(64)->Arg(1024)->Arg(4096);
-BENCHMARK(copyScalarLoop)->Name("shaper/copy_scalar")->Arg(64)->Arg(1024)->Arg(4096);
+// Names: shaper/PATH_CURVE_INPUT, shaper/floor_PATH, shaper/literal_INPUT,
+// shaper/copy, shaper/copy_scalar; each at 64, 1024 and 4096 frames. The
+// runs of the module's own path carry the label "module's path".
+const bool registered = [] {
+    const auto blocks = [](benchmark::internal::Benchmark* b) { b->Arg(64)->Arg(1024)->Arg(4096); };
+    const std::pair<const char*, Input> inputs[] = {{"random", Input::Random}, {"sine", Input::Sine}};
+    const std::pair<const char*, const Breakpoints*> curves[] = {{"ascending", &kAscending},
+                                                                 {"unordered", &kUnordered}};
+    for (const ShaperPath path : {ShaperPath::Sse2, ShaperPath::Avx2}) {
+        for (const auto& [curveName, curve] : curves)
+            for (const auto& [inputName, input] : inputs) {
+                const std::string name = std::string("shaper/") + pathName(path) + "_" + curveName + "_" + inputName;
+                benchmark::RegisterBenchmark(name.c_str(), shaperRun, path, *curve, input)->Apply(blocks);
+            }
+        benchmark::RegisterBenchmark((std::string("shaper/floor_") + pathName(path)).c_str(), floorRun, path)->Apply(blocks);
+    }
+    for (const auto& [inputName, input] : inputs)
+        benchmark::RegisterBenchmark((std::string("shaper/literal_") + inputName).c_str(), literalRun, input)->Apply(blocks);
+    benchmark::RegisterBenchmark("shaper/copy", copyLoop)->Apply(blocks);
+    benchmark::RegisterBenchmark("shaper/copy_scalar", copyScalarLoop)->Apply(blocks);
+    return true;
+}();
 
 }  // namespace

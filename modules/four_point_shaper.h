@@ -4,42 +4,9 @@
 
 #include <cstdint>
 
+#include "modules/four_point_shaper_kernel.h"
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
-
-// ---- block kernel -----------------------------------------------------------
-
-// The breakpoints on the panel scale (ten times the sample scale) and their
-// differences dXk = X(k+1) - Xk, dYk = Y(k+1) - Yk, as the module holds them.
-struct ShaperCurve {
-    const float (&x)[5];
-    const float (&y)[5];
-    const float (&dx)[4];
-    const float (&dy)[4];
-};
-
-// The vector paths of the kernel. Both give results bit-identical to the
-// per-sample formula in 32-bit floats (a NaN result is a NaN, but when two NaNs
-// meet, which payload survives follows the compiler's operand order).
-enum class ShaperPath { Sse2, Avx2 };
-
-// True when this CPU can run `path`.
-bool shaperPathAvailable(ShaperPath path) noexcept;
-
-// The path `shapeBlock` takes on this CPU (chosen once, at load).
-ShaperPath shaperPath() noexcept;
-
-// [audio thread] For i in [0, count): t = 10 * input[i]; a = the interpolation
-// of the last segment whose test holds, or t when none holds (segments 1-3
-// half-open, segment 4 closed; a degenerate segment 4 with X4 == X5 gives Y4);
-// output[i] = a / 10 - input[i]. Allocates nothing; count <= 0 writes nothing.
-void shapeBlock(const float* input, float* output, int32_t count, const ShaperCurve& curve) noexcept;
-
-// The same on an explicit path; the path must be available.
-void shapeBlock(ShaperPath path, const float* input, float* output, int32_t count,
-                const ShaperCurve& curve) noexcept;
-
-// ---- the module -------------------------------------------------------------
 
 class DSP_tq_4Shaping final : public SEModule_base {
 public:
@@ -55,7 +22,11 @@ public:
     void processShapingCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept;
 
 private:
+    struct PinRow;  // a row of the pin table and the member its pin is bound to
+    static const PinRow kPins[];
+
     void computeDifferences() noexcept;
+    ShaperCurve curve() const noexcept { return {m_x, m_y, m_dx, m_dy}; }
 
     float* m_input;   // host buffers
     float* m_output;
@@ -64,6 +35,7 @@ private:
     float m_dx[4];    // X(k+1) - Xk, refreshed before every use
     float m_dy[4];    // Y(k+1) - Yk
     int32_t m_samplesLeft;  // countdown mode only; set when it starts
+    ShaperTable m_table;    // the curve as the kernel reads it, following it in every process call
 };
 
 class GUI_tq_4Shaping final : public PassiveGuiHalf {

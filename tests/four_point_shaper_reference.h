@@ -3,7 +3,7 @@
 // and beat (benchmarks).
 #pragma once
 
-#include "modules/four_point_shaper.h"
+#include "modules/four_point_shaper_kernel.h"
 
 struct Breakpoints {
     float x[5], y[5], dx[4], dy[4];

@@ -32,11 +32,15 @@ protected:
     void SetUp() override {
         if (!shaperPathAvailable(GetParam())) GTEST_SKIP() << "this CPU lacks AVX2";
     }
+    // Through one table for the whole test, which follows each new curve.
     std::vector<float> shape(const std::vector<float>& input, const Breakpoints& b) {
         std::vector<float> output(input.size());
-        shapeBlock(GetParam(), input.data(), output.data(), int32_t(input.size()), b.curve());
+        table.follow(b.curve());
+        shapeBlock(GetParam(), input.data(), output.data(), int32_t(input.size()), table);
         return output;
     }
+
+    ShaperTable table;
 };
 
 std::string pathName(const ::testing::TestParamInfo<ShaperPath>& info) {
@@ -97,6 +101,27 @@ TEST_P(ShaperPathTest, LastHoldingSegmentWins) {
     const Breakpoints b({-60, -20, -40, -10, 0}, {0, 10, 20, 30, 40});
     const std::vector<float> output = shape({-3.0f}, b);  // t = -30: segment 1 and 3 hold
     EXPECT_NEAR(output[0], 2.33333f + 3.0f, 1e-5);         // a = 23.33 via segment 3, not 7.5
+}
+
+// One table through a run of curves, each differing from the one before in
+// what a table built for that one would get wrong: all Y moved alike (every
+// difference the same), the order of X, X4 == X5, and back.
+TEST_P(ShaperPathTest, FollowsEveryChangeOfTheCurve) {
+    const Breakpoints curves[] = {
+        Breakpoints({-60, -45, -30, -15, 0}, {0, 10, 20, 30, 40}),
+        Breakpoints({-60, -45, -30, -15, 0}, {5, 15, 25, 35, 45}),  // Y only; dY unchanged
+        Breakpoints({-60, -45, -50, -15, 0}, {5, 15, 25, 35, 45}),  // X3 below X2
+        Breakpoints({-60, -45, -50, 0, 0}, {5, 15, 25, 35, 45}),    // X4 == X5
+        Breakpoints({-60, -45, -30, -15, 0}, {0, 10, 20, 30, 40}),
+    };
+    std::vector<float> input;
+    for (float s = -7.0f; s <= 1.0f; s += 0.125f) input.push_back(s);
+    for (const Breakpoints& b : curves) {
+        const std::vector<float> output = shape(input, b);
+        for (size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(referenceSample(input[i], b)))
+                << "curve " << &b - curves << ", input " << input[i];
+    }
 }
 
 // Breakpoints drawn from a few values (so neighbours repeat and order breaks)
@@ -246,7 +271,9 @@ TEST_P(ShaperPathTest, RaisesNoFloatingPointExceptionWhenTheyAreUnmasked) {
             std::vector<float> output(static_cast<size_t>(length));
             {
                 const UnmaskedFloatingPointExceptions trapping;
-                shapeBlock(GetParam(), input.data(), output.data(), length, b.curve());
+                ShaperTable table;
+                table.build(b.curve());
+                shapeBlock(GetParam(), input.data(), output.data(), length, table);
             }
             for (int32_t i = 0; i < length; ++i)
                 ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(referenceSample(input[i], b)))
@@ -267,7 +294,8 @@ TEST_P(ShaperPathTest, WritesOnlyTheBlock) {
     const int32_t lengths[] = {0, 1, 7, 8, 9, 1023};
     for (int32_t length : lengths) {
         std::vector<float> input(size_t(length) + 2, -5.5f), output(size_t(length) + 2, 123.0f);
-        shapeBlock(GetParam(), input.data() + 1, output.data() + 1, length, kTableCurve.curve());
+        table.follow(kTableCurve.curve());
+        shapeBlock(GetParam(), input.data() + 1, output.data() + 1, length, table);
         EXPECT_EQ(output.front(), 123.0f) << "length " << length;
         EXPECT_EQ(output.back(), 123.0f) << "length " << length;
         for (int32_t i = 1; i <= length; ++i)
@@ -300,6 +328,15 @@ protected:
             if (r.index == kOutput) reports.push_back(r);
         return reports;
     }
+    // Blocks of 16 over an input from -7 to 0.5, through every segment of kTableCurve.
+    std::span<float> openOverARamp(const Breakpoints& b) {
+        dsp.setBlockSize(16);
+        setCurve(b);
+        dsp.open();
+        const std::span<float> input = dsp.samples(kInput);
+        for (int i = 0; i < 16; ++i) input[size_t(i)] = -7.0f + 0.5f * float(i);
+        return input;
+    }
     size_t processFunctionChanges() const { return dsp.log().requests(HM_PROCESS_FUNCTION_CHANGED).size(); }
 
     DspInstance dsp;
@@ -323,11 +360,7 @@ TEST_F(FourPointShaper, OpensStreamingAndDefaultsGiveSilence) {
 // An event inside a block splits it into two process calls; every sample
 // still lands at its own buffer position.
 TEST_F(FourPointShaper, ShapesEachPartOfASplitBlockAtItsOffset) {
-    dsp.setBlockSize(16);
-    setCurve(kTableCurve);
-    dsp.open();
-    const std::span<float> input = dsp.samples(kInput);
-    for (int i = 0; i < 16; ++i) input[size_t(i)] = -7.0f + 0.5f * float(i);
+    const std::span<float> input = openOverARamp(kTableCurve);
 
     ModuleEvent streaming{};
     streaming.time_stamp = dsp.clock() + 5;
@@ -344,6 +377,20 @@ TEST_F(FourPointShaper, ShapesEachPartOfASplitBlockAtItsOffset) {
     const std::span<float> output = dsp.samples(kOutput);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(output[size_t(i)], referenceSample(input[size_t(i)], kTableCurve)) << "sample " << i;
+}
+
+// The host may move a breakpoint between blocks without a status event: the
+// next block is shaped with the new curve.
+TEST_F(FourPointShaper, ShapesWithTheCurveAsItIsAtEachBlock) {
+    const std::span<float> input = openOverARamp(kTableCurve);
+    dsp.process(16);
+
+    const Breakpoints moved({-60, -45, -50, -15, 0}, {-60, -40, -25, -12, -3});  // X3 below X2
+    setCurve(moved);
+    dsp.process(16);
+    const std::span<const float> output = dsp.lastBlock(kOutput);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(output[size_t(i)], referenceSample(input[size_t(i)], moved)) << "sample " << i;
 }
 
 TEST_F(FourPointShaper, DegenerateSegmentsThroughTheModule) {
