@@ -142,9 +142,9 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
             << " audio inputs (extra channels unused, missing ones silent)\n";
     if (!outPath.empty()) writeAudio(outPath, result.output);
     if (!controlPath.empty()) writeTextFile(controlPath, controlCsv(result.control, result.output.sampleRate));
-    out << "render: " << result.frames << " frames at " << result.output.sampleRate << " Hz";
+    out << "render: " << counted(result.frames, "frame") << " at " << result.output.sampleRate << " Hz";
     if (!outPath.empty()) out << ", audio outputs to " << outPath << " (channels: " << result.output.channels << ")";
-    if (!controlPath.empty()) out << ", " << result.control.size() << " control reports to " << controlPath;
+    if (!controlPath.empty()) out << ", " << counted(result.control.size(), "control report") << " to " << controlPath;
     out << '\n';
     return 0;
 }

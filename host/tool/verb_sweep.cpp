@@ -174,8 +174,8 @@ int sweep(const Arguments& args, std::ostream& out, std::ostream&) {
     const std::string csvPath = svg ? outPath.substr(0, outPath.size() - 4) + ".csv" : outPath;
     writeTextFile(csvPath, sweepCsv(result));
     if (svg) writeTextFile(outPath, svgPlot(sweepPlot(result)));
-    out << "sweep: " << result.inputs.size() << " steps of " << quotedText(result.pinName) << ", "
-        << result.outputs.size() << " outputs, written to " << csvPath << (svg ? " and " + outPath : "") << '\n';
+    out << "sweep: " << counted(result.inputs.size(), "step") << " of " << quotedText(result.pinName) << ", "
+        << counted(result.outputs.size(), "output") << ", written to " << csvPath << (svg ? " and " + outPath : "") << '\n';
     return 0;
 }
 
