@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 
 #include "host/base/text.h"
+#include "host/platform/platform.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -83,6 +85,15 @@ std::optional<long long> Arguments::integer(std::string_view option, long long m
                          std::to_string(min) + " to " + std::to_string(max));
     return value;
 }
+
+void writeOutput(const std::string& path, const std::string& content, std::ostream& out) {
+    if (path != kStandardOutput) return writeTextFile(path, content);
+    platform::binaryStandardOutput();
+    if (!out.write(content.data(), static_cast<std::streamsize>(content.size())).flush())
+        throw HostError("cannot write standard output");
+}
+
+std::string outputName(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
 
 void writeTextFile(const std::string& path, const std::string& content) {
     {

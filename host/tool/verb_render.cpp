@@ -1,9 +1,13 @@
 // tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
 #include <ostream>
 
 #include "host/engine/dsp_instance.h"
+#include "host/platform/platform.h"
 #include "host/base/text.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/verbs.h"
@@ -19,8 +23,26 @@ const char* const kUsage =
     "  the audio inputs in pin order) or over S seconds of silence. The audio outputs go to OUT's\n"
     "  channels in pin order; --control-out writes every status report of a control output\n"
     "  (clock, seconds, pin, value). Linux: WAV, FLAC, AIFF (libsndfile); Windows: WAV.\n"
+    "  OUT or FILE.csv \"-\" is standard output (audio as 32-bit float WAV); this line then goes to\n"
+    "  standard error.\n"
     "  --set PIN=VALUE   a pin value before the start (name or index; numbers, yes/no, list entries)\n"
     "  --blocksize N     frames per process call (default 512)\n";
+
+// The audio to the file, or for "-" to `out` as a WAV file: written whole to a
+// temporary file first, since a WAV file's header holds its length.
+void writeAudioOutput(const std::string& path, const Audio& audio, std::ostream& out) {
+    if (path != kStandardOutput) return writeAudio(path, audio);
+    const std::filesystem::path temporary =
+        std::filesystem::temp_directory_path() / ("tqhost-render-" + std::to_string(std::random_device{}()) + ".wav");
+    writeAudio(temporary.string(), audio);
+    std::ifstream file(temporary, std::ios::binary);
+    platform::binaryStandardOutput();
+    const bool written = file && (out << file.rdbuf()) && out.flush();
+    file.close();
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    if (!written) throw HostError("cannot write standard output");
+}
 
 }  // namespace
 
@@ -126,6 +148,10 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (haveSeconds && !(request.seconds > 0 && request.seconds <= 24 * 3600))
         throw HostError("--seconds must be more than 0 and at most a day");
     if (outPath.empty() && controlPath.empty()) throw UsageError("give --out or --control-out");
+    if (outPath == kStandardOutput && controlPath == kStandardOutput)
+        throw UsageError("--out and --control-out cannot both be standard output");
+    // With a file on standard output, the summary goes to standard error.
+    std::ostream& summary = outPath == kStandardOutput || controlPath == kStandardOutput ? err : out;
 
     requireLoadable(words[0]);
     const Library library(words[0]);
@@ -140,12 +166,12 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (request.input && static_cast<size_t>(request.input->channels) != inputs)
         err << "render: note: " << request.input->channels << " input channels for " << inputs
             << " audio inputs (extra channels unused, missing ones silent)\n";
-    if (!outPath.empty()) writeAudio(outPath, result.output);
-    if (!controlPath.empty()) writeTextFile(controlPath, controlCsv(result.control, result.output.sampleRate));
-    out << "render: " << counted(result.frames, "frame") << " at " << result.output.sampleRate << " Hz";
-    if (!outPath.empty()) out << ", audio outputs to " << outPath << " (channels: " << result.output.channels << ")";
-    if (!controlPath.empty()) out << ", " << counted(result.control.size(), "control report") << " to " << controlPath;
-    out << '\n';
+    if (!outPath.empty()) writeAudioOutput(outPath, result.output, out);
+    if (!controlPath.empty()) writeOutput(controlPath, controlCsv(result.control, result.output.sampleRate), out);
+    summary << "render: " << counted(result.frames, "frame") << " at " << result.output.sampleRate << " Hz";
+    if (!outPath.empty()) summary << ", audio outputs to " << outputName(outPath) << " (channels: " << result.output.channels << ")";
+    if (!controlPath.empty()) summary << ", " << counted(result.control.size(), "control report") << " to " << outputName(controlPath);
+    summary << '\n';
     return 0;
 }
 
