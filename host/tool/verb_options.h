@@ -30,7 +30,8 @@ class Arguments {
 public:
     enum class Request { run, help, version };  // --help (-h) and --version are every verb's
 
-    // UsageError for an unknown option, a missing value or a value option given twice.
+    // `args` starts with the verb. UsageError for an unknown option, a missing
+    // value or a value option given twice.
     Arguments(std::span<const OptionSpec> options, const std::vector<std::string>& args);
 
     Request request() const { return m_request; }

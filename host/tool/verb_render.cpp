@@ -164,8 +164,8 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     const RenderResult result = runRender(library, request, &err);
     const size_t inputs = dspPins(pins, DR_IN, true).size();
     if (request.input && static_cast<size_t>(request.input->channels) != inputs)
-        err << "render: note: " << request.input->channels << " input channels for " << inputs
-            << " audio inputs (extra channels unused, missing ones silent)\n";
+        err << "render: note: " << counted(static_cast<size_t>(request.input->channels), "input channel") << " for "
+            << counted(inputs, "audio input") << " (extra channels unused, missing ones silent)\n";
     if (!outPath.empty()) writeAudioOutput(outPath, result.output, out);
     if (!controlPath.empty()) writeOutput(controlPath, controlCsv(result.control, result.output.sampleRate), out);
     summary << "render: " << counted(result.frames, "frame") << " at " << result.output.sampleRate << " Hz";
