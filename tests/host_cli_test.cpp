@@ -275,6 +275,8 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
         {{"doc", pack, "--out"}, kExitUsage, "", "tqhost doc: --out needs a value\nusage: tqhost doc"},
         {{"doc", pack, "--out=a", "--out", "b"}, kExitUsage, "", "tqhost doc: --out is given more than once"},
         {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
+        {{"list", pack, "--json=x"}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"x\""},
+        {{"list", pack, "--json=no"}, kExitOk, "INDEX  ID ", ""},
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
         {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",

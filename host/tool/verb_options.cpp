@@ -41,6 +41,14 @@ Arguments::Arguments(std::span<const OptionSpec> options, const std::vector<std:
         // "--out: 1 required TEXT missing": the option is named before the colon.
         const std::string what = failure.what();
         throw UsageError(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ConversionError& failure) {
+        // Only a flag's value is converted: "Could not convert: --json = x".
+        const std::string what = failure.what();
+        const size_t name = what.find("--"), value = what.find(" = ");
+        if (name == std::string::npos || value == std::string::npos) throw UsageError(what);
+        const std::string flag = what.substr(name, value - name);
+        throw UsageError(flag + " is a flag: give it alone or as " + flag + "=yes|no, not " +
+                         quotedText(what.substr(value + 3)));
     } catch (const CLI::ParseError& failure) {
         throw UsageError(failure.what());
     }
