@@ -214,16 +214,18 @@ TEST(HostTool, VerbsAndExitCodes) {
                                   "0      fx_Engine  Engine  11      22      4321  no GUI  \"Host fixture\\nDSP side\"\n"
                                   "1      fx_Panel   Panel   11      22      4321  ok      ", ""},
         {{"list", pack, "--json"}, kExitOk,
-         "{\"index\":0,\"id\":\"fx_Engine\",\"name\":\"Engine\",\"about\":\"Host fixture\\nDSP side\",\"flags1\":11,"
+         "{\"fileVersion\":null,\"modules\":[{\"index\":0,\"id\":\"fx_Engine\",\"name\":\"Engine\",\"about\":\"Host fixture\\nDSP side\",\"flags1\":11,"
          "\"flags2\":22,\"sdkVersion\":4321,\"dspProblem\":null,"
          "\"guiProblem\":\"makeModule returned null for the GUI half of fx_Engine\"},", ""},
         {{"pins", pack, "fx_Engine"}, kExitOk, "fx_Engine (index 0): 14 pins, 13 DSP pins", ""},
         {{"pins", pack, "1"}, kExitOk, "\"MODE\"         DR_IN      DT_LIST     0x400 (IO_UI_COMMUNICATION)  \"1\"      \"off=0,on=1\"  -", ""},
         {{"pins", pack, "Panel"}, kExitOk, "fx_Panel (index 1): 9 pins, 0 DSP pins", ""},
         {{"pins", pack, "--json", "Engine"}, kExitOk,
-         "{\"index\":13,\"name\":\"DUAL TEXT\",\"direction\":\"DR_IN\",\"datatype\":\"DT_STRING\",\"flags\":33792,"
-         "\"default\":null,\"list\":null,\"dspIndex\":12}\n]}", ""},
-        {{"run", pack, scenario}, kExitOk, "1 expectations, 0 failed", ""},
+         "{\"index\":13,\"name\":\"DUAL TEXT\",\"direction\":\"DR_IN\",\"datatype\":\"DT_STRING\",\"flags\":\"0x8400\","
+         "\"flagNames\":[\"IO_UI_COMMUNICATION\",\"IO_UI_DUAL\"],\"default\":null,\"list\":null,\"dspIndex\":12}]}\n", ""},
+        // The flags as the table shows them, the same hex as in JSON.
+        {{"pins", pack, "0"}, kExitOk, "\"DUAL TEXT\"    DR_IN      DT_STRING   0x8400 (IO_UI_COMMUNICATION|IO_UI_DUAL)", ""},
+        {{"run", pack, scenario}, kExitOk, "host_cli_test_scenario.run: 1 expectation, 0 failed\n", ""},
         {{"run", pack, scenario, scenario + ".missing", scenario}, kExitUsage,
          "3 scenarios: 2 passed, 0 failed, 1 stopped by an error", "cannot open scenario"},
         {{"run", pack, empty}, kExitUsage, "", "host_cli_test_empty.run: no commands"},
@@ -273,6 +275,8 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
         {{"doc", pack, "--out"}, kExitUsage, "", "tqhost doc: --out needs a value\nusage: tqhost doc"},
         {{"doc", pack, "--out=a", "--out", "b"}, kExitUsage, "", "tqhost doc: --out is given more than once"},
         {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
+        {{"list", pack, "--json=x"}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"x\""},
+        {{"list", pack, "--json=no"}, kExitOk, "INDEX  ID ", ""},
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
         {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",

@@ -256,6 +256,39 @@ TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+// "-" as an output file is standard output; the summary line then goes to
+// standard error, so that the output holds the file alone.
+TEST(HostOutputs, DashIsStandardOutput) {
+    ScratchFolder folder("render_to_standard_output");
+    writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
+    struct Case {
+        std::vector<std::string> args;
+        const char* outStart;  // the file's first bytes on standard output
+        const char* summary;   // in standard error
+    };
+    const Case cases[] = {
+        {{"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", "-"}, "RIFF",
+         "render: 300 frames at 44100 Hz, audio outputs to standard output (channels: 1)\n"},
+        {{"render", packPath(), "tq_Choke3", "--seconds", "0.5", "--control-out=-"}, "clock,seconds,pin,value\n",
+         "render: 22050 frames at 44100 Hz, 1 control report to standard output\n"},
+        {{"sweep", packPath(), "tq_DSPFloatScaler", "--pin", "INPUT", "--from", "0", "--to", "1", "--steps", "2", "--out",
+          "-"},
+         "INPUT,OUTPUT\n0,", "sweep: 2 steps of \"INPUT\", 1 output, written to standard output\n"},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool(c.args, out, err), kExitOk) << c.args[2] << ": " << err.str();
+        EXPECT_EQ(out.str().rfind(c.outStart, 0), 0u) << c.args[2] << ": " << out.str().substr(0, 80);
+        EXPECT_EQ(err.str(), c.summary) << c.args[2];
+    }
+    // The audio on standard output is the file --out FILE writes.
+    std::ostringstream out, err;
+    ASSERT_EQ(runTool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", "-"}, out, err), 0);
+    ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("f.wav")}), 0);
+    std::ofstream(folder.file("piped.wav"), std::ios::binary) << out.str();
+    EXPECT_EQ(readAudio(folder.file("piped.wav")).samples, readAudio(folder.file("f.wav")).samples);
+}
+
 struct RenderError {
     const char* name;
     std::vector<std::string> args;  // after LIB; IN is the input file, OUT... an output file
@@ -294,6 +327,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenderError{"NotASetting", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--set", "X1"}, "is not PIN=VALUE"},
         RenderError{"NoAudioOutput", {"tq_Choke3", "--seconds", "1", "--out", "OUT"}, "has no audio output"},
         RenderError{"NothingToWrite", {"tq_4Shaping", "--in", "IN"}, "give --out or --control-out"},
+        RenderError{"BothToStandardOutput", {"tq_4Shaping", "--in", "IN", "--out", "-", "--control-out", "-"},
+                    "--out and --control-out cannot both be standard output"},
         RenderError{"BothSources", {"tq_4Shaping", "--in", "IN", "--seconds", "1", "--out", "OUT"}, "give --in or --seconds"},
         RenderError{"UnknownModule", {"tq_Nothing", "--seconds", "1", "--out", "OUT"}, "tq_Nothing"},
         RenderError{"UnknownFormat", {"tq_4Shaping", "--in", "IN", "--out", "OUT.mp9"}, "extension"},

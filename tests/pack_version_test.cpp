@@ -16,9 +16,11 @@
 namespace tqhost {
 namespace {
 
-std::string listed(const Library& library) {
+std::string listed(const Library& library, const char* option = "") {
+    std::vector<std::string> args = {"list", library.path()};
+    if (*option) args.push_back(option);
     std::ostringstream out, err;
-    runTool({"list", library.path()}, out, err);
+    runTool(args, out, err);
     return out.str();
 }
 
@@ -47,6 +49,8 @@ TEST(PackVersion, ResourceCarriesTheProjectVersionAndNames) {
 
 TEST(PackVersion, ListShowsTheVersionFirst) {
     EXPECT_EQ(listed(pack()).rfind("file version " TQ_VERSION ".0\nINDEX", 0), 0u) << listed(pack());
+    EXPECT_EQ(listed(pack(), "--json").rfind("{\"fileVersion\":\"" TQ_VERSION ".0\",\"modules\":[{\"index\":0,", 0), 0u)
+        << listed(pack(), "--json");
 }
 
 #endif
@@ -55,6 +59,8 @@ TEST(PackVersion, FileWithoutVersionListsNone) {
     const Library fixture(testing::fixturePack());
     EXPECT_EQ(platform::fileVersion(fixture.path()), std::nullopt);
     EXPECT_EQ(listed(fixture).rfind("INDEX", 0), 0u) << listed(fixture);
+    EXPECT_EQ(listed(fixture, "--json").rfind("{\"fileVersion\":null,\"modules\":[{", 0), 0u)
+        << listed(fixture, "--json");
 #ifndef _WIN32
     EXPECT_EQ(platform::fileVersion(pack().path()), std::nullopt);  // shared objects carry none
 #endif

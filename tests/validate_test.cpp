@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -31,15 +33,17 @@ void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
 // The reason of every check the text output of a run reports failed on
 // `module`, by check name (with " #N" under --repeat).
 std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module) {
-    const std::string prefix = "failed  " + module + "  ";
+    const std::string prefix = "failed  " + module;
+    // After the module's column: the check, under --repeat its seed, the seconds and the reason.
+    const std::regex columns(R"(^ +(\S+(?: #\d+)?) +(?:seed \d+ +)?\d+\.\d{3} s(?:  (.*))?$)");
     std::map<std::string, std::string> failed;
     std::istringstream lines(out);
+    std::smatch match;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(prefix, 0) != 0) continue;
-        const size_t end = line.find("  (", prefix.size());
-        const size_t reason = line.find("): ", end);
-        failed[line.substr(prefix.size(), end - prefix.size())] =
-            reason == std::string::npos ? "" : line.substr(reason + 3);
+        const std::string rest = line.substr(prefix.size());
+        if (std::regex_match(rest, match, columns)) failed[match[1]] = match[2];
+        else ADD_FAILURE() << "not a report line: " << line;
     }
     return failed;
 }
@@ -132,13 +136,27 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\"seed\":5", "{\"module\":\"fx_Good\",\"check\":\"catalogue-row\",\"result\":\"passed\",\"seconds\":",
                       "{\"total\":1,\"passed\":1,\"failed\":0,\"skipped\":0,"},
                      ""},
+        // Each repetition shows its seed: the first the run's, the next ones 0x9E3779B9 apart.
         ValidateCase{"repeat_and_module_by_index",
                      {"--module", "0", "--include", "^catalogue-row$", "--repeat", "2", "--seed", "1"}, kExitOk,
-                     {"passed  fx_Good  catalogue-row #1", "passed  fx_Good  catalogue-row #2", "2 checks: 2 passed",
-                      "seed 1"},
+                     {"seed 1, 1 module, 1 check each, 2 times, each with the seed shown\n",
+                      "passed  fx_Good  catalogue-row #1  seed 1           ",
+                      "passed  fx_Good  catalogue-row #2  seed 2654435770  ", "2 checks: 2 passed", "(seed 1)"},
                      ""},
+        ValidateCase{"repeat_in_json",
+                     {"--module", "0", "--include", "^catalogue-row$", "--repeat", "2", "--seed", "4294967295", "--json"},
+                     kExitOk,
+                     {"\"check\":\"catalogue-row\",\"repetition\":1,\"seed\":4294967295,\"result\":\"passed\"",
+                      "\"check\":\"catalogue-row\",\"repetition\":2,\"seed\":2654435768,\"result\":\"passed\""},
+                     ""},
+        ValidateCase{"one_module_one_check",
+                     {"--module", "fx_Good", "--include", "^catalogue-row$", "--seed", "3"}, kExitOk,
+                     {": seed 3, 1 module, 1 check each\n", "\n1 check: 1 passed, 0 failed, 0 skipped in "}, ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
                      {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "module-unload "}, ""},
+        ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
+                     {"[{\"name\":\"module-halves\",\"proves\":\"makeModule creates", "},{\"name\":\"module-unload\",\"proves\":\""},
+                     ""},
         ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat: \"0\" is not a whole number from 1 to 1000"},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
@@ -148,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Every check fails on the module of the faulty pack made to break it.
 ValidateCase breaks(const char* name, const char* module, const char* check, const char* reason) {
     return {name, {"--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
-            {std::string("failed  ") + module + "  " + check + "  (", reason}, ""};
+            {std::string("failed  ") + module + "  " + check + "  ", reason}, ""};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,6 +278,49 @@ TEST(ValidateSeed, EachRepetitionHasASeedOfItsOwn) {
         places.insert(found->second);
     }
     EXPECT_EQ(places.size(), 3u);
+}
+
+// The seed shown for a repetition replays it alone: the same rare input is found again.
+TEST(ValidateSeed, TheSeedShownForARepetitionReplaysIt) {
+    std::vector<std::string> args = {"validate", faultyPack(), "--module", "fx_RareNaN", "--include",
+                                     "^dsp-process-finite-audio$", "--seed", "11", "--repeat", "3", "--json"};
+    std::ostringstream out, err;
+    ASSERT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+    std::istringstream lines(out.str());
+    int repetitions = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const nlohmann::json report = nlohmann::json::parse(line);
+        if (!report.contains("repetition")) continue;
+        ++repetitions;
+        const std::string seed = std::to_string(report["seed"].get<uint32_t>());
+        EXPECT_EQ(rareNaNFailures({"--seed", seed})["dsp-process-finite-audio"], report["message"].get<std::string>())
+            << "repetition " << report["repetition"] << ", seed " << seed;
+    }
+    EXPECT_EQ(repetitions, 3);
+}
+
+// Every report line has its columns where the others have them: the check
+// names start, and the seconds end, at one place, whatever the names' lengths.
+TEST(ValidateReport, ColumnsAlign) {
+    std::ostringstream out, err;
+    runTool({"validate", faultyPack(), "--module", "fx_Good", "--module", "fx_UnloadCrash", "--include",
+             "^(catalogue-row|module-halves|dsp-process-finite-audio)$", "--repeat", "2", "--seed", "9"},
+            out, err);
+    const std::regex check("catalogue-row|module-halves|dsp-process-finite-audio");
+    std::set<size_t> checkStarts, secondsEnds;
+    int reports = 0;
+    std::smatch match;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("passed ", 0) != 0 && line.rfind("failed ", 0) != 0 && line.rfind("skipped ", 0) != 0) continue;
+        ++reports;
+        ASSERT_TRUE(std::regex_search(line, match, check)) << line;
+        checkStarts.insert(static_cast<size_t>(match.position(0)));
+        secondsEnds.insert(line.find(" s", line.find("seed ")) + 2);
+    }
+    EXPECT_EQ(reports, 2 * 3 * 2) << out.str();
+    EXPECT_EQ(checkStarts.size(), 1u) << out.str();
+    EXPECT_EQ(secondsEnds.size(), 1u) << out.str();
 }
 
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {

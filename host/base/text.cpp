@@ -48,8 +48,11 @@ std::string escapeText(std::string_view text) {
     return escaped(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, "\\x%02X");
 }
 
-std::string jsonString(std::string_view text) {
-    return '"' + escaped(text, [](unsigned char c) { return c < 0x20; }, "\\u%04X") + '"';
+std::string counted(size_t count, std::string_view noun, std::string_view plural) {
+    std::string text = std::to_string(count) + ' ';
+    if (count == 1) return text += noun;
+    if (!plural.empty()) return text += plural;
+    return (text += noun) += 's';
 }
 
 std::string quotedText(std::string_view text) {

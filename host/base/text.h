@@ -1,5 +1,5 @@
 // The host's text and number helpers: numbers read from a whole text and
-// written as their shortest text, and texts escaped for one line or JSON.
+// written as their shortest text, texts escaped for one line, and counts.
 #pragma once
 
 #include <charconv>
@@ -29,8 +29,9 @@ std::string shortestText(Number value) {
     return std::string(text, result.ptr);
 }
 
-// The text as a JSON string, quotes included.
-std::string jsonString(std::string_view text);
+// A count with its noun, singular for one: "1 check", "2 checks" (`plural` for
+// nouns that do not just take an s).
+std::string counted(size_t count, std::string_view noun, std::string_view plural = {});
 
 // The text on one line: line breaks and tabs become spaces.
 inline std::string oneLine(std::string_view text) {

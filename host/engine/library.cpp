@@ -67,7 +67,7 @@ const ModuleInfo& Library::module(std::string_view idOrIndex) const {
     if (error == std::errc() && end == idOrIndex.data() + idOrIndex.size())
         if (const ModuleInfo* byIndex = findByIndex(index)) return *byIndex;
     throw HostError("no module \"" + std::string(idOrIndex) + "\" in " + m_path + " (" +
-                    std::to_string(m_modules.size()) + " modules; give an id, a name or an index)");
+                    counted(m_modules.size(), "module") + "; give an id, a name or an index)");
 }
 
 std::vector<PinInfo> Library::pinTable(uint32_t moduleIndex) const {

@@ -30,7 +30,7 @@ int settingPin(const std::vector<PinInfo>& pins, const std::string& pin) {
     const bool named = std::any_of(pins.begin(), pins.end(), [&](const PinInfo& p) { return p.name == pin; });
     if (auto index = integerText(pin); index && !named) {
         if (*index < 0 || static_cast<size_t>(*index) >= pins.size())
-            throw HostError("no pin " + pin + " (the module has " + std::to_string(pins.size()) + " pins)");
+            throw HostError("no pin " + pin + " (the module has " + counted(pins.size(), "pin") + ")");
         return static_cast<int>(*index);
     }
     return findPin(pins, pin);

@@ -35,29 +35,34 @@ std::string statusName(int32_t status) {
     return std::to_string(status);
 }
 
-std::string flagsText(int32_t flags) {
+std::string flagsHex(int32_t flags) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(flags));
+    return hex;
+}
+
+std::vector<std::string> flagNames(int32_t flags) {
     static constexpr struct {
         int32_t bit;
         const char* name;
     } kFlags[] = {{IO_FLAG_4, "IO_FLAG_4"},         {IO_AUTO_REPEAT, "IO_AUTO_REPEAT"},
                   {IO_PRIVATE, "IO_PRIVATE"},       {IO_UI_COMMUNICATION, "IO_UI_COMMUNICATION"},
                   {IO_UI_DUAL, "IO_UI_DUAL"},       {IO_PATCH_STORE, "IO_PATCH_STORE"}};
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(flags));
-    std::string names;
+    std::vector<std::string> names;
     int32_t rest = flags;
     for (const auto& flag : kFlags) {
         if ((flags & flag.bit) == 0) continue;
-        names += names.empty() ? "" : "|";
-        names += flag.name;
+        names.push_back(flag.name);
         rest &= ~flag.bit;
     }
-    if (rest != 0) {
-        char other[16];
-        std::snprintf(other, sizeof other, "0x%X", static_cast<unsigned>(rest));
-        names += names.empty() ? other : std::string("|") + other;
-    }
-    return names.empty() ? hex : std::string(hex) + " (" + names + ")";
+    if (rest != 0) names.push_back(flagsHex(rest));
+    return names;
+}
+
+std::string flagsText(int32_t flags) {
+    std::string names;
+    for (const std::string& name : flagNames(flags)) (names += names.empty() ? "" : "|") += name;
+    return names.empty() ? flagsHex(flags) : flagsHex(flags) + " (" + names + ")";
 }
 
 }  // namespace tqhost

@@ -57,6 +57,10 @@ void unloadLibrary(void* library);
 // file has no such resource (Windows), or on platforms without them.
 std::optional<std::string> fileVersion(const std::string& path);
 
+// Standard output passes bytes unchanged (Windows writes a line feed as CR LF
+// otherwise); for files written to it.
+void binaryStandardOutput();
+
 // Identifies the calling thread without allocating (safe inside malloc).
 uintptr_t currentThreadId();
 

@@ -207,6 +207,8 @@ void unloadLibrary(void* library) {
     RemoveVectoredExceptionHandler(handler);
 }
 
+void binaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
+
 std::optional<std::string> fileVersion(const std::string& path) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);

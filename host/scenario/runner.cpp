@@ -34,10 +34,10 @@ int Runner::run(std::istream& script) {
         return kExitUsage;
     }
     if (m_recording != nullptr) {
-        m_out << m_name << ": recorded " << m_expectations << " expectations\n";
+        m_out << m_name << ": recorded " << counted(m_expectations, "expectation") << '\n';
         return m_failures > 0 ? kExitExpectationFailed : kExitOk;  // module faults
     }
-    m_out << m_name << ": " << m_expectations << " expectations, " << m_failures << " failed\n";
+    m_out << m_name << ": " << counted(m_expectations, "expectation") << ", " << m_failures << " failed\n";
     return m_failures > 0 ? kExitExpectationFailed : kExitOk;
 }
 

@@ -96,7 +96,7 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
     PinRef ref;
     if (auto index = integerText(name); index && !token.quoted) {
         if (*index < 0 || static_cast<size_t>(*index) >= pins.size())
-            throw HostError("no pin " + name + " (the module has " + std::to_string(pins.size()) + " pins)");
+            throw HostError("no pin " + name + " (the module has " + counted(pins.size(), "pin") + ")");
         ref.table = static_cast<int>(*index);
     } else {
         ref.table = findPin(pins, name);

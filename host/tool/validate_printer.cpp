@@ -1,50 +1,106 @@
 #include "host/tool/validate_printer.h"
 
+#include "host/tool/json_text.h"
+
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 
 #include "host/base/text.h"
 #include "host/scenario/script.h"
+#include "host/validate/validate_checks.h"
 
 namespace tqhost {
 
-void Printer::start(const std::string& library, uint32_t seed, size_t modules, size_t checks) {
-    if (m_options.json)
-        m_out << "{\"library\":" << jsonString(library) << ",\"seed\":" << seed << ",\"modules\":" << modules
-              << ",\"checks\":" << checks << "}\n";
-    else
-        m_out << "tqhost validate " << library << ": seed " << seed << ", " << modules << " modules, " << checks
-              << " checks each\n";
+namespace {
+
+// The text padded with spaces to `width`, and the two spaces between columns.
+std::string column(std::string text, size_t width) {
+    text.resize(std::max(width, text.size()), ' ');
+    return text + "  ";
+}
+
+size_t widest(const std::vector<std::string>& texts) {
+    size_t width = 0;
+    for (const std::string& text : texts) width = std::max(width, text.size());
+    return width;
+}
+
+// Seconds to the millisecond, as the text reports show them.
+double milliseconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
+
+}  // namespace
+
+void Printer::start(const std::string& library, uint32_t seed, const std::vector<std::string>& modules,
+                    const std::vector<std::string>& checks) {
+    m_seed = seed;
+    m_moduleWidth = widest(modules);
+    m_checkWidth = widest(checks) + (m_options.repeat > 1 ? 2 + std::to_string(m_options.repeat).size() : 0);
+    if (m_options.json) {
+        Json first{{"library", library}, {"seed", seed}, {"modules", modules.size()}, {"checks", checks.size()}};
+        if (m_options.repeat > 1) first["repeat"] = m_options.repeat;
+        m_out << jsonText(first) << '\n';
+    } else {
+        m_out << "tqhost validate " << library << ": seed " << seed << ", " << counted(modules.size(), "module") << ", "
+              << counted(checks.size(), "check") << " each";
+        if (m_options.repeat > 1) m_out << ", " << m_options.repeat << " times, each with the seed shown";
+        m_out << '\n';
+    }
     m_out.flush();
 }
 
 void Printer::add(const Report& report) {
     ++m_counts[static_cast<int>(report.outcome)];
     if (m_options.onlyFailed && report.outcome != Outcome::Failed) return;
+    const bool repeating = m_options.repeat > 1;
+    const uint32_t seed = repetitionSeed(m_seed, report.item.repetition);
     if (m_options.json) {
-        m_out << "{\"module\":" << jsonString(report.module) << ",\"check\":" << jsonString(report.item.check);
-        if (m_options.repetitions) m_out << ",\"repetition\":" << report.item.repetition;
-        m_out << ",\"result\":\"" << outcomeName(report.outcome) << "\",\"seconds\":" << secondsText(report.seconds)
-              << ",\"message\":" << jsonString(report.message) << "}\n";
+        Json line{{"module", report.module}, {"check", report.item.check}};
+        if (repeating) line["repetition"] = report.item.repetition, line["seed"] = seed;
+        line["result"] = outcomeName(report.outcome);
+        line["seconds"] = milliseconds(report.seconds);
+        line["message"] = report.message;
+        m_out << jsonText(line) << '\n';
     } else {
         std::string check = report.item.check;
-        if (m_options.repetitions) check += " #" + std::to_string(report.item.repetition);
-        std::string word = outcomeName(report.outcome);
-        word.resize(8, ' ');
-        m_out << word << report.module << "  " << check << "  (" << secondsText(report.seconds) << " s)"
-              << (report.message.empty() ? "" : ": " + report.message) << '\n';
+        if (repeating) check += " #" + std::to_string(report.item.repetition);
+        std::string line = outcomeName(report.outcome);
+        line.resize(8, ' ');  // "skipped" and one space
+        line += column(report.module, m_moduleWidth) +
+                           column(check, m_checkWidth);
+        if (repeating) line += column("seed " + std::to_string(seed), 15);
+        std::string seconds = secondsText(report.seconds) + " s";
+        line += std::string(seconds.size() < 8 ? 8 - seconds.size() : 0, ' ') + seconds;
+        if (!report.message.empty()) line += "  " + report.message;
+        m_out << line << '\n';
     }
     m_out.flush();
 }
 
-int Printer::finish(uint32_t seed, double elapsed) {
+int Printer::finish(double elapsed) {
     const int passed = m_counts[0], failed = m_counts[1], skipped = m_counts[2];
     if (m_options.json)
-        m_out << "{\"total\":" << passed + failed + skipped << ",\"passed\":" << passed << ",\"failed\":" << failed
-              << ",\"skipped\":" << skipped << ",\"seconds\":" << secondsText(elapsed) << ",\"seed\":" << seed << "}\n";
+        m_out << jsonText({{"total", passed + failed + skipped}, {"passed", passed}, {"failed", failed},
+                           {"skipped", skipped}, {"seconds", milliseconds(elapsed)}, {"seed", m_seed}})
+                     
+              << '\n';
     else
-        m_out << passed + failed + skipped << " checks: " << passed << " passed, " << failed << " failed, "
-              << skipped << " skipped in " << secondsText(elapsed) << " s (seed " << seed << ")\n";
+        m_out << counted(static_cast<size_t>(passed + failed + skipped), "check") << ": " << passed << " passed, "
+              << failed << " failed, " << skipped << " skipped in " << secondsText(elapsed) << " s (seed " << m_seed
+              << ")\n";
     return failed > 0 ? kExitExpectationFailed : kExitOk;
+}
+
+void printCheckList(std::ostream& out, bool json) {
+    std::vector<std::string> names;
+    for (const Check& check : allChecks()) names.push_back(check.name);
+    if (json) {
+        Json list = Json::array();
+        for (const Check& check : allChecks()) list.push_back({{"name", check.name}, {"proves", check.proves}});
+        out << jsonText(list) << '\n';
+        return;
+    }
+    for (const Check& check : allChecks()) out << column(check.name, widest(names)) << check.proves << '\n';
 }
 
 }  // namespace tqhost

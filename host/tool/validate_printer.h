@@ -1,10 +1,11 @@
-// The report of `tqhost validate`: a line per check or, with --json, a JSON
-// object per check, and the totals at the end.
+// The report of `tqhost validate`: a line per check, in aligned columns, or,
+// with --json, a JSON object per line; the totals at the end.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "host/validate/validate_child.h"
 
@@ -13,23 +14,30 @@ namespace tqhost {
 struct PrintOptions {
     bool json = false;
     bool onlyFailed = false;  // only failed checks are shown; the totals count all
-    bool repetitions = false;  // reports name their repetition
+    int repeat = 1;           // above 1, reports name their repetition and its seed
 };
 
 class Printer {
 public:
     Printer(const PrintOptions& options, std::ostream& out) : m_options(options), m_out(out) {}
 
-    // The first line: the pack, the seed and how many modules and checks.
-    void start(const std::string& library, uint32_t seed, size_t modules, size_t checks);
+    // The first line: the pack, the seed and how many modules and checks; the
+    // names set the widths of the columns.
+    void start(const std::string& library, uint32_t seed, const std::vector<std::string>& modules,
+               const std::vector<std::string>& checks);
     void add(const Report& report);
     // The totals; the exit code of the run.
-    int finish(uint32_t seed, double elapsed);
+    int finish(double elapsed);
 
 private:
     const PrintOptions m_options;
     std::ostream& m_out;
+    uint32_t m_seed = 0;
+    size_t m_moduleWidth = 0, m_checkWidth = 0;
     int m_counts[3] = {0, 0, 0};
 };
+
+// `tqhost validate --list`: each check's name and what it proves.
+void printCheckList(std::ostream& out, bool json);
 
 }  // namespace tqhost

@@ -291,7 +291,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     const Library library(words[0]);
     const std::map<std::string, std::string> files = buildReference(library, unreadable);
     replaceFolder(folder, files);
-    out << "doc: " << files.size() << " files written to " << folder << '\n';
+    out << "doc: " << counted(files.size(), "file") << " written to " << folder << '\n';
     return 0;
 }
 

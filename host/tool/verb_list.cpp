@@ -6,6 +6,7 @@
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/base/text.h"
+#include "host/tool/json_text.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -17,7 +18,8 @@ const char* const kUsage =
     "  The file version, where the file has a version resource, then the catalogue of the pack:\n"
     "  index, id, name, flag words, SDK version, about text, and HALVES:\n"
     "  \"ok\" when both halves of the module can be created and closed, otherwise which cannot.\n"
-    "  --json   one JSON array with an object per module, with the reason when a half cannot be created\n";
+    "  --json   one JSON object: the file version (null without one) and an array of the modules, each\n"
+    "           with the reason when a half cannot be created\n";
 
 std::string halvesText(const ProbedModule& module) {
     if (module.dspProblem.empty() && module.guiProblem.empty()) return "ok";
@@ -25,7 +27,7 @@ std::string halvesText(const ProbedModule& module) {
     return module.dspProblem.empty() ? "no GUI" : "no DSP";
 }
 
-std::string problemJson(const std::string& problem) { return problem.empty() ? "null" : jsonString(problem); }
+Json problemJson(const std::string& problem) { return problem.empty() ? Json(nullptr) : Json(problem); }
 
 int list(const Arguments& args, std::ostream& out, std::ostream&) {
     if (args.words().size() != 1) throw UsageError("give one pack");
@@ -33,22 +35,26 @@ int list(const Arguments& args, std::ostream& out, std::ostream&) {
     if (!probe.loaded) throw HostError(probe.problem);
     const Library library(args.words()[0]);
     const std::vector<ModuleInfo>& modules = library.modules();
+    const std::optional<std::string> version = platform::fileVersion(library.path());
     if (args.has("--json")) {
-        out << "[\n";
+        Json list = Json::array();
         for (size_t i = 0; i < modules.size(); ++i) {
             const ModuleInfo& module = modules[i];
             const ProbedModule& probed = probe.modules.at(i);
-            out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id)
-                << ",\"name\":" << jsonString(module.name) << ",\"about\":" << jsonString(module.about)
-                << ",\"flags1\":" << module.flags1 << ",\"flags2\":" << module.flags2
-                << ",\"sdkVersion\":" << module.sdkVersion << ",\"dspProblem\":" << problemJson(probed.dspProblem)
-                << ",\"guiProblem\":" << problemJson(probed.guiProblem) << "}" << (i + 1 < modules.size() ? "," : "")
-                << '\n';
+            list.push_back({{"index", module.index},
+                            {"id", module.id},
+                            {"name", module.name},
+                            {"about", module.about},
+                            {"flags1", module.flags1},
+                            {"flags2", module.flags2},
+                            {"sdkVersion", module.sdkVersion},
+                            {"dspProblem", problemJson(probed.dspProblem)},
+                            {"guiProblem", problemJson(probed.guiProblem)}});
         }
-        out << "]\n";
+        out << jsonText({{"fileVersion", version ? Json(*version) : Json(nullptr)}, {"modules", list}}) << '\n';
         return kExitOk;
     }
-    if (auto version = platform::fileVersion(library.path())) out << "file version " << *version << '\n';
+    if (version) out << "file version " << *version << '\n';
     std::vector<std::vector<std::string>> rows = {{"INDEX", "ID", "NAME", "FLAGS1", "FLAGS2", "SDK", "HALVES", "ABOUT"}};
     for (size_t i = 0; i < modules.size(); ++i) {
         const ModuleInfo& module = modules[i];

@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 
 #include "host/base/text.h"
+#include "host/platform/platform.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -39,6 +41,14 @@ Arguments::Arguments(std::span<const OptionSpec> options, const std::vector<std:
         // "--out: 1 required TEXT missing": the option is named before the colon.
         const std::string what = failure.what();
         throw UsageError(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ConversionError& failure) {
+        // Only a flag's value is converted: "Could not convert: --json = x".
+        const std::string what = failure.what();
+        const size_t name = what.find("--"), value = what.find(" = ");
+        if (name == std::string::npos || value == std::string::npos) throw UsageError(what);
+        const std::string flag = what.substr(name, value - name);
+        throw UsageError(flag + " is a flag: give it alone or as " + flag + "=yes|no, not " +
+                         quotedText(what.substr(value + 3)));
     } catch (const CLI::ParseError& failure) {
         throw UsageError(failure.what());
     }
@@ -83,6 +93,15 @@ std::optional<long long> Arguments::integer(std::string_view option, long long m
                          std::to_string(min) + " to " + std::to_string(max));
     return value;
 }
+
+void writeOutput(const std::string& path, const std::string& content, std::ostream& out) {
+    if (path != kStandardOutput) return writeTextFile(path, content);
+    platform::binaryStandardOutput();
+    if (!out.write(content.data(), static_cast<std::streamsize>(content.size())).flush())
+        throw HostError("cannot write standard output");
+}
+
+std::string outputName(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
 
 void writeTextFile(const std::string& path, const std::string& content) {
     {

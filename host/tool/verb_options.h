@@ -2,6 +2,7 @@
 // writing their files.
 #pragma once
 
+#include <iosfwd>
 #include <map>
 #include <optional>
 #include <span>
@@ -29,7 +30,8 @@ class Arguments {
 public:
     enum class Request { run, help, version };  // --help (-h) and --version are every verb's
 
-    // UsageError for an unknown option, a missing value or a value option given twice.
+    // `args` starts with the verb. UsageError for an unknown option, a missing
+    // value or a value option given twice.
     Arguments(std::span<const OptionSpec> options, const std::vector<std::string>& args);
 
     Request request() const { return m_request; }
@@ -50,5 +52,12 @@ private:
 
 // Writes the whole text; HostError, and no file left behind, when that fails.
 void writeTextFile(const std::string& path, const std::string& content);
+
+// An output file named "-" is standard output.
+constexpr std::string_view kStandardOutput = "-";
+// The text to the file, or to `out` for "-"; HostError when it cannot be written.
+void writeOutput(const std::string& path, const std::string& content, std::ostream& out);
+// The output's name in a summary line: the path, or "standard output".
+std::string outputName(const std::string& path);
 
 }  // namespace tqhost

@@ -5,6 +5,7 @@
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
 #include "host/base/text.h"
+#include "host/tool/json_text.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -17,7 +18,7 @@ const char* const kUsage =
     "  with DM_PIN_PROPERTIES: index, name, direction, datatype, flags, default, list items and DSP pin index.\n"
     "  --json   one JSON object with the module and an array of its pins\n";
 
-std::string optionalJson(const std::optional<std::string>& text) { return text ? jsonString(*text) : "null"; }
+Json optionalJson(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 int pins(const Arguments& args, std::ostream& out, std::ostream&) {
     if (args.words().size() != 2) throw UsageError("give one pack and one module");
@@ -26,21 +27,22 @@ int pins(const Arguments& args, std::ostream& out, std::ostream&) {
     const ModuleInfo& module = library.module(args.words()[1]);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
     if (args.has("--json")) {
-        out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id) << ",\"pins\":[\n";
-        for (size_t i = 0; i < pins.size(); ++i) {
-            const PinInfo& pin = pins[i];
-            out << "{\"index\":" << pin.tableIndex << ",\"name\":" << jsonString(pin.name)
-                << ",\"direction\":" << jsonString(directionName(pin.direction))
-                << ",\"datatype\":" << jsonString(datatypeName(pin.datatype)) << ",\"flags\":" << pin.flags
-                << ",\"default\":" << optionalJson(pin.defaultValue) << ",\"list\":" << optionalJson(pin.listItems)
-                << ",\"dspIndex\":" << (pin.isDspPin() ? std::to_string(pin.dspIndex) : "null") << "}"
-                << (i + 1 < pins.size() ? "," : "") << '\n';
-        }
-        out << "]}\n";
+        Json list = Json::array();
+        for (const PinInfo& pin : pins)
+            list.push_back({{"index", pin.tableIndex},
+                            {"name", pin.name},
+                            {"direction", directionName(pin.direction)},
+                            {"datatype", datatypeName(pin.datatype)},
+                            {"flags", flagsHex(pin.flags)},
+                            {"flagNames", flagNames(pin.flags)},
+                            {"default", optionalJson(pin.defaultValue)},
+                            {"list", optionalJson(pin.listItems)},
+                            {"dspIndex", pin.isDspPin() ? Json(pin.dspIndex) : Json(nullptr)}});
+        out << jsonText({{"index", module.index}, {"id", module.id}, {"pins", list}}) << '\n';
         return kExitOk;
     }
     const auto dspPins = std::count_if(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
-    out << module.id << " (index " << module.index << "): " << pins.size() << " pins, " << dspPins << " DSP pins\n";
+    out << module.id << " (index " << module.index << "): " << counted(pins.size(), "pin") << ", " << counted(static_cast<size_t>(dspPins), "DSP pin") << '\n';
     std::vector<std::vector<std::string>> rows = {
         {"INDEX", "NAME", "DIRECTION", "DATATYPE", "FLAGS", "DEFAULT", "LIST", "DSP"}};
     for (const PinInfo& pin : pins)

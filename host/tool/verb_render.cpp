@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
+#include <random>
 
 #include "host/base/staged_file.h"
 #include "host/base/text.h"
@@ -25,12 +27,30 @@ const char* const kUsage =
     "  channels in pin order; --control-out writes every status report of a control output\n"
     "  (clock, seconds, pin, value). Linux: WAV, FLAC, AIFF (libsndfile); Windows: WAV.\n"
     "  Every output is opened before the first frame and put in place only when the render is\n"
-    "  complete. A progress bar is shown when standard error is a terminal.\n"
+    "  complete. A progress bar is shown when standard error is a terminal. OUT or FILE.csv \"-\"\n"
+    "  is standard output (audio as a WAV file); this line then goes to standard error.\n"
     "  --set PIN=VALUE   a control input's value before the start (name or index; numbers, yes/no,\n"
     "                    list entries)\n"
     "  --format F        OUT's samples: float (the default; FLAC: pcm24), pcm16 or pcm24; integer\n"
     "                    formats clip at +-1, and the summary counts the samples clipped\n"
     "  --blocksize N     frames per process call (default 512)\n";
+
+// A fresh name in the temporary folder for audio bound for standard output.
+std::string temporaryAudioPath() {
+    const std::filesystem::path name = "tqhost-render-" + std::to_string(std::random_device{}()) + ".wav";
+    return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// Copies the finished file to standard output and removes it.
+void copyToStandardOutput(const std::string& path, std::ostream& out) {
+    std::ifstream file(path, std::ios::binary);
+    platform::binaryStandardOutput();
+    const bool written = file && (out << file.rdbuf()) && out.flush();
+    file.close();
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    if (!written) throw HostError("cannot write standard output");
+}
 
 }  // namespace
 
@@ -127,29 +147,42 @@ std::string progressLine(uint64_t done, uint64_t total) {
            std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
 }
 
-// The --control-out file: opened before the first frame, a row per report.
+// The --control-out file: opened before the first frame, a row per report;
+// "-" streams the rows to standard output.
 class ControlCsvFile {
 public:
-    ControlCsvFile(const std::string& path, int sampleRate)
-        : m_staged(path), m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc), m_sampleRate(sampleRate) {
-        if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
-        m_file << "clock,seconds,pin,value\n";
+    ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput) : m_sampleRate(sampleRate) {
+        if (path == kStandardOutput) {
+            platform::binaryStandardOutput();
+            m_sink = &standardOutput;
+        } else {
+            m_staged.emplace(path);
+            m_file.open(m_staged->stagingPath(), std::ios::binary | std::ios::trunc);
+            if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
+            m_sink = &m_file;
+        }
+        *m_sink << "clock,seconds,pin,value\n";
     }
     void add(const ControlReport& report) {
-        m_file << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate) << ",\""
-               << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
+        *m_sink << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate) << ",\""
+                << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
         ++m_rows;
     }
     size_t rows() const { return m_rows; }
     void commit() {
+        if (!m_staged) {
+            if (!m_sink->flush()) throw HostError("cannot write standard output");
+            return;
+        }
         m_file.close();
-        if (m_file.fail()) throw HostError("cannot write " + m_staged.path());
-        m_staged.commit();
+        if (m_file.fail()) throw HostError("cannot write " + m_staged->path());
+        m_staged->commit();
     }
 
 private:
-    StagedFile m_staged;
+    std::optional<StagedFile> m_staged;  // none for standard output
     std::ofstream m_file;
+    std::ostream* m_sink = nullptr;
     int m_sampleRate;
     size_t m_rows = 0;
 };
@@ -214,7 +247,11 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
         throw HostError("--seconds must be more than 0 and at most a day");
     if (outPath.empty() && controlPath.empty()) throw UsageError("give --out or --control-out");
     if (format && outPath.empty()) throw UsageError("--format is the sample format of --out");
+    if (outPath == kStandardOutput && controlPath == kStandardOutput)
+        throw UsageError("--out and --control-out cannot both be standard output");
     refuseSharedFiles({{"--in", inPath}, {"--out", outPath}, {"--control-out", controlPath}});
+    // With a file on standard output, the summary goes to standard error.
+    std::ostream& summary = outPath == kStandardOutput || controlPath == kStandardOutput ? err : out;
 
     requireLoadable(words[0]);
     const Library library(words[0]);
@@ -240,15 +277,18 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
 
     // Every output is open before the first frame; each is put in its place
     // only once the render is complete.
+    // Audio for standard output is written whole to a temporary file first,
+    // since a WAV file's header holds its length.
+    const std::string audioPath = outPath == kStandardOutput ? temporaryAudioPath() : outPath;
     std::optional<AudioWriter> audio;
     std::optional<ControlCsvFile> control;
     RenderSinks sinks;
     if (!outPath.empty()) {
-        audio.emplace(outPath, rate, static_cast<int>(audioOutputs), format);
+        audio.emplace(audioPath, rate, static_cast<int>(audioOutputs), format);
         sinks.audio = [&](const float* interleaved, size_t frames) { audio->write(interleaved, frames); };
     }
     if (!controlPath.empty()) {
-        control.emplace(controlPath, rate);
+        control.emplace(controlPath, rate, out);
         sinks.control = [&](const ControlReport& report) { control->add(report); };
     }
     uint64_t shownPercent = 0;
@@ -260,17 +300,19 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
         };
 
     const RenderResult result = runRender(library, request, sinks);
-    if (audio) audio->commit();
-    if (control) control->commit();
-    out << "render: " << result.frames << " frames at " << result.sampleRate << " Hz";
     if (audio) {
-        out << ", audio outputs to " << outPath << " (channels: " << result.outputPins.size();
-        if (const auto clipped = audio->clippedSamples())
-            out << ", " << *clipped << (*clipped == 1 ? " sample" : " samples") << " clipped";
-        out << ")";
+        audio->commit();
+        if (outPath == kStandardOutput) copyToStandardOutput(audioPath, out);
     }
-    if (control) out << ", " << control->rows() << " control reports to " << controlPath;
-    out << '\n';
+    if (control) control->commit();
+    summary << "render: " << counted(result.frames, "frame") << " at " << result.sampleRate << " Hz";
+    if (audio) {
+        summary << ", audio outputs to " << outputName(outPath) << " (channels: " << result.outputPins.size();
+        if (const auto clipped = audio->clippedSamples()) summary << ", " << counted(*clipped, "sample") << " clipped";
+        summary << ")";
+    }
+    if (control) summary << ", " << counted(control->rows(), "control report") << " to " << outputName(controlPath);
+    summary << '\n';
     return 0;
 }
 

@@ -115,7 +115,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err) {
         worst = std::max(worst, result);
     }
     if (words.size() > 2)
-        out << words.size() - 1 << " scenarios: " << counts[kExitOk] << " passed, "
+        out << counted(words.size() - 1, "scenario") << ": " << counts[kExitOk] << " passed, "
             << counts[kExitExpectationFailed] << " failed, " << counts[kExitUsage] << " stopped by an error\n";
     return worst;
 }

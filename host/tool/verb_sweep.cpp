@@ -19,7 +19,8 @@ const char* const kUsage =
     "                    --out FILE.csv|FILE.svg\n"
     "  Steps input IN from A to B in N points and records every numeric output: an audio input gets\n"
     "  one block of constant input per step, a DSP control input a status change, a GUI pin a change\n"
-    "  report. FILE.csv gets the numbers; FILE.svg a line plot, with the numbers in FILE.csv beside it.\n"
+    "  report. FILE.csv gets the numbers; FILE.svg a line plot, with the numbers in FILE.csv beside it;\n"
+    "  \"-\" the numbers on standard output (and this line on standard error).\n"
     "  --curve   tq_4Shaping: the bent value a/10 (output + input) beside the output a/10 - s\n";
 
 constexpr float kSweepRate = 44100.0f;
@@ -154,7 +155,7 @@ Plot sweepPlot(const SweepResult& result) {
 
 namespace {
 
-int sweep(const Arguments& args, std::ostream& out, std::ostream&) {
+int sweep(const Arguments& args, std::ostream& out, std::ostream& err) {
     const std::vector<std::string>& words = args.words();
     if (words.size() != 2) throw UsageError("give one pack and one module");
     for (const char* needed : {"--pin", "--from", "--to", "--steps", "--out"})
@@ -174,10 +175,10 @@ int sweep(const Arguments& args, std::ostream& out, std::ostream&) {
     const SweepResult result = runSweep(library, request);
     // The numbers always go to a CSV; a picture asked for gets one beside it.
     const std::string csvPath = svg ? outPath.substr(0, outPath.size() - 4) + ".csv" : outPath;
-    writeTextFile(csvPath, sweepCsv(result));
+    writeOutput(csvPath, sweepCsv(result), out);
     if (svg) writeTextFile(outPath, svgPlot(sweepPlot(result)));
-    out << "sweep: " << result.inputs.size() << " steps of " << quotedText(result.pinName) << ", "
-        << result.outputs.size() << " outputs, written to " << csvPath << (svg ? " and " + outPath : "") << '\n';
+    (outPath == kStandardOutput ? err : out) << "sweep: " << counted(result.inputs.size(), "step") << " of " << quotedText(result.pinName) << ", "
+        << counted(result.outputs.size(), "output") << ", written to " << outputName(csvPath) << (svg ? " and " + outPath : "") << '\n';
     return 0;
 }
 

@@ -20,15 +20,15 @@ namespace {
 
 const char* const kUsage =
     "usage: tqhost validate LIB [options]   run the battery of checks over every module of a pack\n"
-    "       tqhost validate --list          list the checks, one line each on what it proves\n"
+    "       tqhost validate --list [--json] list the checks, one line each on what it proves\n"
     "options:\n"
     "  --seed N          seed of every random input (printed at the start; the same seed, the same run)\n"
-    "  --repeat N        run every check N times, each with its own seed\n"
+    "  --repeat N        run every check N times, each with its own seed (shown; --seed S replays it)\n"
     "  --include RE      only checks whose name matches the regular expression (repeatable)\n"
     "  --exclude RE      no check whose name matches it (repeatable)\n"
     "  --module ID       only this module, by id, name or index (repeatable)\n"
     "  --only-failed     report only failed checks (the totals count all)\n"
-    "  --json            one JSON object per check, then one with the totals\n"
+    "  --json            one JSON object per check, then one with the totals; with --list, one array\n"
     "  --quick           a smaller battery: fewer rates, block sizes and rounds\n"
     "  --timeout-ms N    a check that runs longer is killed and failed (default 10000)\n"
     "  --isolate module|test|none   a child process per module (default), per check, or none: every\n"
@@ -91,20 +91,10 @@ bool selected(const Options& options, const std::string& name) {
     return std::none_of(options.exclude.begin(), options.exclude.end(), matches);
 }
 
-void listChecks(std::ostream& out) {
-    size_t width = 0;
-    for (const Check& check : allChecks()) width = std::max(width, std::string_view(check.name).size());
-    for (const Check& check : allChecks()) {
-        std::string name = check.name;
-        name.resize(width + 2, ' ');
-        out << name << check.proves << '\n';
-    }
-}
-
 int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     const Options options = readOptions(args);
     if (options.list) {
-        listChecks(out);
+        printCheckList(out, options.json);
         return kExitOk;
     }
     const auto started = std::chrono::steady_clock::now();
@@ -121,7 +111,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         });
         if (found == probe.modules.end()) {
             err << "tqhost validate: no module \"" << wanted << "\" in " << options.library << " ("
-                << probe.modules.size() << " modules; give an id, a name or an index)\n";
+                << counted(probe.modules.size(), "module") << "; give an id, a name or an index)\n";
             return kExitUsage;
         }
         modules.push_back(&*found);
@@ -130,10 +120,10 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         for (const ProbedModule& module : probe.modules) modules.push_back(&module);
 
     std::vector<Item> items;
-    size_t checks = 0;
+    std::vector<std::string> checks;
     for (const Check& check : allChecks()) {
         if (!selected(options, check.name)) continue;
-        ++checks;
+        checks.push_back(check.name);
         for (int repetition = 1; repetition <= options.repeat; ++repetition) items.push_back({check.name, repetition});
     }
     if (items.empty()) {
@@ -141,8 +131,10 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         return kExitUsage;
     }
     const uint32_t seed = options.seed.value_or(std::random_device{}());
-    Printer printer({options.json, options.onlyFailed, options.repeat > 1}, out);
-    printer.start(options.library, seed, modules.size(), checks);
+    Printer printer({options.json, options.onlyFailed, options.repeat}, out);
+    std::vector<std::string> moduleIds;
+    for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
+    printer.start(options.library, seed, moduleIds, checks);
     if (options.isolation == Options::Isolation::None) {
         const Library library(options.library);
         for (const ProbedModule* module : modules)
@@ -153,7 +145,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         for (const ProbedModule* module : modules)
             runInChildren(plan, *module, items, [&](const Report& report) { printer.add(report); });
     }
-    return printer.finish(seed, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return printer.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
 const OptionSpec kOptions[] = {

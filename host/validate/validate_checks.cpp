@@ -72,16 +72,19 @@ CheckResult runCheck(const Check& check, CheckContext& context) {
     }
 }
 
+uint32_t repetitionSeed(uint32_t runSeed, int repetition) {
+    return runSeed + static_cast<uint32_t>(repetition - 1) * 0x9E3779B9u;  // wraps modulo 2^32
+}
+
 uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition) {
     // FNV-1a over the parts, so that the seed does not depend on the standard library.
-    uint32_t hash = 2166136261u ^ runSeed;
+    uint32_t hash = 2166136261u ^ repetitionSeed(runSeed, repetition);
     auto mix = [&](std::string_view text) {
         for (char ch : text) hash = (hash ^ static_cast<unsigned char>(ch)) * 16777619u;
         hash = (hash ^ 0xFFu) * 16777619u;
     };
     mix(moduleId);
     mix(check);
-    mix(std::to_string(repetition));
     return hash;
 }
 

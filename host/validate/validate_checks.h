@@ -52,6 +52,9 @@ const Check* findCheck(std::string_view name);
 // Runs one check in this process; every exception becomes a failure.
 CheckResult runCheck(const Check& check, CheckContext& context);
 
+// The run seed of a repetition under --repeat: the first is the run's seed
+// itself, so a run given any repetition's seed replays that repetition.
+uint32_t repetitionSeed(uint32_t runSeed, int repetition);
 // The seed of one check's random numbers, the same for the same inputs on every platform.
 uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition);
 
