@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
                      {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "module-unload "}, ""},
-        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat takes a whole number from 1"},
+        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "\"0\" is out of range (--repeat: 1 to 1000)"},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),

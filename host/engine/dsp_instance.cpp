@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/engine/member_bytes.h"
+#include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
 
 namespace tqhost {
@@ -336,9 +337,9 @@ void DspInstance::writeMember(const PinInfo& target) {
     const PinState& state = m_state[target.tableIndex];
     switch (target.datatype) {
         case DT_REAL: store(member, static_cast<float>(state.number)); break;
-        case DT_INTEGER: store(member, static_cast<int32_t>(state.number)); break;
+        case DT_INTEGER: store(member, saturated<int32_t>(state.number)); break;
         case DT_BOOLEAN: store(member, static_cast<uint8_t>(state.number != 0.0)); break;
-        case DT_LIST: store(member, static_cast<int16_t>(state.number)); break;
+        case DT_LIST: store(member, saturated<int16_t>(state.number)); break;
         case DT_STRING: store(member, state.text.c_str()); break;
         case DT_FSAMPLE: store(member, state.samples.data()); break;
     }
@@ -366,9 +367,11 @@ void DspInstance::setValue(int tableIndex, double value) {
     requireCallable("set");
     const PinInfo& target = dspPin(tableIndex, "set");
     PinState& state = m_state[tableIndex];
-    switch (target.datatype) {
-        case DT_STRING: throw HostError("\"" + target.name + "\" is a text pin");
-        case DT_FSAMPLE: std::fill_n(state.samples.data(), state.samples.size(), static_cast<float>(value)); return;
+    if (target.datatype == DT_STRING) throw HostError("\"" + target.name + "\" is a text pin");
+    checkPinValue(value, shortestText(value), target);
+    if (target.datatype == DT_FSAMPLE) {
+        std::fill_n(state.samples.data(), state.samples.size(), static_cast<float>(value));
+        return;
     }
     state.number = value;
     writeMember(target);

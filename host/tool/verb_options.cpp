@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 
+#include "host/base/numbers.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -28,20 +30,11 @@ const std::string& VerbOptions::text() {
 }
 
 double VerbOptions::number() {
-    const std::string& word = text();
-    auto value = parseNumber(word);
-    if (!value) throw UsageError(m_option + ": \"" + word + "\" is not a number");
-    return *value;
+    const double limit = std::numeric_limits<double>::max();
+    return readFinite(text(), m_option, -limit, limit);
 }
 
-long long VerbOptions::integer(long long min, long long max) {
-    const std::string& word = text();
-    auto value = integerText(word);
-    if (!value || *value < min || *value > max)
-        throw UsageError(m_option + ": \"" + word + "\" is not a whole number from " + std::to_string(min) + " to " +
-                         std::to_string(max));
-    return *value;
-}
+long long VerbOptions::integer(long long min, long long max) { return readWhole(text(), m_option, min, max); }
 
 void VerbOptions::unknown() const { throw UsageError("unknown option " + m_option); }
 

@@ -17,7 +17,7 @@ public:
     const std::string& operator[](size_t i) const { return m_args.at(i + 1); }
     // The next option ("--out"), or false at the end; a word that is no option is a usage error.
     bool nextOption(std::string& option);
-    // The option's value: the next word.
+    // The option's value: the next word; as a number, finite (host/base/numbers.h).
     const std::string& text();
     double number();
     long long integer(long long min, long long max);

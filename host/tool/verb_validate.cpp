@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 
+#include "host/base/numbers.h"
 #include "host/scenario/script.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"
@@ -55,14 +56,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
-        auto number = [&](long long low, long long high) {
-            const std::string& text = value();
-            const auto parsed = integerText(text);
-            if (!parsed || *parsed < low || *parsed > high)
-                throw UsageError(arg + " takes a whole number from " + std::to_string(low) + " to " +
-                                 std::to_string(high) + ", not \"" + text + "\"");
-            return *parsed;
-        };
+        auto number = [&](long long low, long long high) { return readWhole(value(), arg, low, high); };
         auto pattern = [&]() {
             const std::string& text = value();
             try {
