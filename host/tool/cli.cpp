@@ -1,6 +1,8 @@
 #include "host/tool/cli.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "host/validate/isolation.h"
@@ -132,6 +134,14 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } catch (const std::exception& failure) {
         err << "tqhost: " << failure.what() << '\n';
     }
+    return kExitUsage;
+}
+
+int exitAfterFlush(int code, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    if (out.flush()) return code;
+    err << "tqhost: cannot write to standard output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+        << '\n';
     return kExitUsage;
 }
 

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "host/base/numbers.h"
+#include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"
@@ -150,6 +151,7 @@ int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::o
     Printer printer({options.json, options.onlyFailed, options.repeat > 1}, out);
     printer.start(options.library, seed, modules.size(), checks);
     if (options.isolation == Options::Isolation::None) {
+        prepareForFaults();  // a crash ends the tool with its status (a debugger still sees it first)
         const Library library(options.library);
         for (const ProbedModule* module : modules)
             for (const Item& item : items) printer.add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
