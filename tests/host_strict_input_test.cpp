@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/base/text.h"
 #include "host/scenario/script.h"
 #include "host/tool/cli.h"
 #include "host/tool/verbs.h"
@@ -144,8 +145,8 @@ TEST(StrictCsv, RefusesBadFieldsAndDirectories) {
         {std::string("1\n2\0,3\n", 7), "2: the line holds a NUL byte (column 2)"},
     };
     auto loaded = [&](const std::string& file, std::ostringstream& out, std::ostringstream& err) {
-        std::istringstream script("dsp 0\nblocksize 3\nopen\nset IN 1\nload \"AUDIO IN\" \"" + file +
-                                  "\"\nprocess 3\nprint \"AUDIO OUT\"\n");
+        std::istringstream script("dsp 0\nblocksize 3\nopen\nset IN 1\nload \"AUDIO IN\" " + quotedText(file) +
+                                  "\nprocess 3\nprint \"AUDIO OUT\"\n");
         return runScript(library, script, "t.run", out, err);
     };
     for (const CsvCase& c : cases) {

@@ -69,7 +69,7 @@ const PinInfo& GuiInstance::pin(int index) const {
         throw HostError("no GUI pin " + std::to_string(index) + " (" + m_module.id + " has " +
                         std::to_string(m_pins.size()) + " pins)");
     if (!m_pins[index].isGuiPin())
-        throw HostError("pin " + std::to_string(index) + " \"" + m_pins[index].name + "\" is not a GUI pin");
+        throw HostError("pin " + std::to_string(index) + " " + quotedText(m_pins[index].name) + " is not a GUI pin");
     return m_pins[index];
 }
 
@@ -190,7 +190,7 @@ GuiInstance::Answer GuiInstance::answerRequest(int32_t opcode, int32_t index, in
         case GH_SET_PIN_VALUE: {
             Cell& cell = target();
             answer.written = index;
-            if (cell.kind == CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+            if (cell.kind == CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is a text pin");
             cell.written = true;
             // An int pin takes the value argument, a float pin floatValue.
             if (cell.kind == CellKind::Int) {
@@ -268,7 +268,7 @@ void GuiInstance::setValue(int index, double value, bool notify) {
     Cell& cell = m_cells[index];
     if (cell.kind != CellKind::Text) checkPinValue(value, shortestText(value), m_pins[index]);
     switch (cell.kind) {
-        case CellKind::Text: throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+        case CellKind::Text: throw HostError(quotedText(m_pins[index].name) + " is a text pin");
         case CellKind::Int:
             cell.integer = m_pins[index].datatype == DT_BOOLEAN ? value != 0.0 : saturated<int32_t>(value);
             break;
@@ -281,7 +281,7 @@ void GuiInstance::setValue(int index, double value, bool notify) {
 void GuiInstance::setText(int index, std::string_view text, bool notify) {
     pin(index);
     Cell& cell = m_cells[index];
-    if (cell.kind != CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is not a text pin");
+    if (cell.kind != CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is not a text pin");
     cell.text = text;
     if (notify) notifyChanged(index);
 }
@@ -290,7 +290,7 @@ double GuiInstance::value(int index) const {
     pin(index);
     const Cell& cell = m_cells[index];
     switch (cell.kind) {
-        case CellKind::Text: throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+        case CellKind::Text: throw HostError(quotedText(m_pins[index].name) + " is a text pin");
         case CellKind::Int: return cell.integer;
         case CellKind::Float: break;
     }
@@ -305,7 +305,7 @@ bool GuiInstance::isUnset(int index) const {
 std::string GuiInstance::text(int index) const {
     pin(index);
     const Cell& cell = m_cells[index];
-    if (cell.kind != CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is not a text pin");
+    if (cell.kind != CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is not a text pin");
     return cell.text;
 }
 

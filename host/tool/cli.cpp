@@ -106,7 +106,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (isHelp(first) || first == "help") {
         const Verb* verb = args.size() > 1 ? findVerb(args[1]) : nullptr;
         if (args.size() > 1 && verb == nullptr) {
-            err << "tqhost: no verb \"" << args[1] << "\"\n" << kUsage;
+            err << "tqhost: no verb " << echoText(args[1]) << "\n" << kUsage;
             return kExitUsage;
         }
         out << (verb != nullptr ? verb->usage : kUsage);
@@ -114,7 +114,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     const Verb* verb = findVerb(first);
     if (verb == nullptr) {
-        err << "tqhost: unknown verb \"" << first << "\"\n" << kUsage;
+        err << "tqhost: unknown verb " << echoText(first) << "\n" << kUsage;
         return kExitUsage;
     }
     for (size_t i = 1; i < args.size(); ++i) {

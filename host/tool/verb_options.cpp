@@ -19,7 +19,7 @@ VerbOptions::VerbOptions(const std::vector<std::string>& args, size_t positional
 bool VerbOptions::nextOption(std::string& option) {
     if (m_at == m_args.size()) return false;
     m_option = m_args[m_at++];
-    if (m_option.rfind("--", 0) != 0) throw UsageError("unexpected \"" + m_option + "\"");
+    if (m_option.rfind("--", 0) != 0) throw UsageError("unexpected " + echoText(m_option));
     option = m_option;
     return true;
 }

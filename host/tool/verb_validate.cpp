@@ -63,7 +63,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             try {
                 return std::regex(text);
             } catch (const std::regex_error&) {
-                throw UsageError(arg + ": \"" + text + "\" is not a regular expression");
+                throw UsageError(arg + ": " + echoText(text) + " is not a regular expression");
             }
         };
         if (arg == "--seed") options.seed = static_cast<uint32_t>(number(0, 0xFFFFFFFFLL));
@@ -81,10 +81,10 @@ Options parseOptions(const std::vector<std::string>& args) {
             if (mode == "module") options.isolation = Options::Isolation::Module;
             else if (mode == "test") options.isolation = Options::Isolation::Test;
             else if (mode == "none") options.isolation = Options::Isolation::None;
-            else throw UsageError("--isolate takes module, test or none, not \"" + mode + "\"");
+            else throw UsageError("--isolate takes module, test or none, not " + echoText(mode));
         } else if (!arg.empty() && arg[0] == '-') throw UsageError("unknown option " + arg);
         else if (options.library.empty()) options.library = arg;
-        else throw UsageError("one pack at a time; \"" + arg + "\" is a second one");
+        else throw UsageError("one pack at a time; " + echoText(arg) + " is a second one");
     }
     if (options.library.empty() && !options.list) throw UsageError("no pack given");
     return options;
@@ -127,7 +127,7 @@ int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::o
             return module.id == escaped || module.name == escaped || std::to_string(module.index) == wanted;
         });
         if (found == probe.modules.end()) {
-            err << "tqhost validate: no module \"" << wanted << "\" in " << options.library << " ("
+            err << "tqhost validate: no module " << echoText(wanted) << " in " << options.library << " ("
                 << probe.modules.size() << " modules; give an id, a name or an index)\n";
             return kExitUsage;
         }
