@@ -41,11 +41,11 @@ TEST(HonestExit, CrashWithoutIsolationEndsWithTheCrashStatus) {
                                    "--isolate", "none", "--module", "fx_Crash", "--include", "^dsp-process-protocol$"},
                                   60000, "");
     ASSERT_TRUE(run.started) << run.ending;
-    EXPECT_FALSE(run.exited) << run.ending << "\n" << run.out << run.err;
-#ifdef _WIN32
+    EXPECT_FALSE(run.exited && run.exitCode == 0) << run.out << run.err;
+#if defined(_WIN32)
     EXPECT_EQ(run.ending, "exception 0xC0000005 (access violation)") << run.err;
     EXPECT_NE(run.err.find("tqhost: unhandled exception 0xC0000005"), std::string::npos) << run.err;
-#else
+#elif !defined(TQ_SANITIZE)  // AddressSanitizer reports the fault and exits with status 1
     EXPECT_EQ(run.ending.rfind("signal 11 ", 0), 0u) << run.ending;
 #endif
 }
