@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <streambuf>
+#include <thread>
 
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
@@ -50,17 +52,29 @@ TEST(HonestExit, CrashWithoutIsolationEndsWithTheCrashStatus) {
 #endif
 }
 
-#ifndef _WIN32
+// Run only as the child of the next test: closes both outputs and runs on.
+TEST(HonestExitChild, DISABLED_ClosesItsOutputsAndRunsOn) {
+    std::fclose(stdout);
+    std::fclose(stderr);
+    std::this_thread::sleep_for(std::chrono::seconds(30));
+}
+
 // A child that closes both outputs and runs on is still killed at the time-out.
 TEST(HonestExit, QuietChildIsKilledAtTheTimeOut) {
-    const auto started = std::chrono::steady_clock::now();
-    const ChildRun run = runChild({"/bin/sh", "-c", "exec >&- 2>&-; sleep 30"}, 300, "");
-    const auto took = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(run.timedOut) << run.ending;
-    EXPECT_EQ(run.ending, "killed after 300 ms without progress");
-    EXPECT_LT(took, std::chrono::seconds(10));
-}
+#ifdef _WIN32
+    const std::string self = testing::binaryFile("tq_tests.exe");
+#else
+    const std::string self = testing::binaryFile("tq_tests");
 #endif
+    const auto started = std::chrono::steady_clock::now();
+    const ChildRun run = runChild({self, "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=HonestExitChild.DISABLED_ClosesItsOutputsAndRunsOn"},
+                                  1000, "");
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(run.timedOut) << run.ending << "\n" << run.out << run.err;
+    EXPECT_EQ(run.ending, "killed after 1000 ms without progress");
+    EXPECT_LT(took, std::chrono::seconds(20));
+}
 
 // Raw requests are checked before the module sees them; DM_PIN_PROPERTIES
 // gets a record of the tool's (the fixture writes into it, as a pack does).
