@@ -207,5 +207,22 @@ TEST(StrictSweep, UnsetOutputIsAnEmptyFieldAndNoPoint) {
     EXPECT_EQ(svgPlot(plot).find("1515870"), std::string::npos);
 }
 
+// An integer pin is swept through whole numbers, from and to values it can hold.
+TEST(StrictSweep, IntegerPinStepsThroughWholeNumbers) {
+    const Library library(testing::fixturePack());
+    EXPECT_EQ(runSweep(library, {"fx_Engine", "OFFSET", -1, 2, 7, {}}).inputs,
+              (std::vector<double>{-1, -1, 0, 1, 1, 2, 2}));
+    EXPECT_THROW(
+        {
+            try {
+                runSweep(library, {"fx_Engine", "OFFSET", 0.5, 2, 3, {}});
+            } catch (const HostError& refused) {
+                EXPECT_STREQ(refused.what(), "\"0.5\" is not a whole number (\"OFFSET\", DT_INTEGER)");
+                throw;
+            }
+        },
+        HostError);
+}
+
 }  // namespace
 }  // namespace tqhost
