@@ -31,7 +31,8 @@ struct PinSetting {
 };
 PinSetting parseSetting(std::string_view text);  // HostError without '='
 
-// The table index a setting names (a name, or a number when no pin has that name).
+// The table index a setting or a bare scenario word names: a name, or a
+// number when no pin has that name.
 int settingPin(const std::vector<PinInfo>& pins, const std::string& pin);
 
 // Writes the value into the pin: texts as they are, other pins through parsePinValue.

@@ -1,7 +1,5 @@
 #include "host/scenario/runner.h"
 
-#include <cstdint>
-#include <limits>
 #include <ostream>
 
 #include "host/base/numbers.h"

@@ -100,7 +100,7 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
         }
     }
     PinRef ref;
-    ref.table = !token.quoted && parseNumber(name) ? pinIndex(pins, name) : findPin(pins, name);
+    ref.table = token.quoted ? findPin(pins, name) : settingPin(pins, name);
     if (!suffix.empty()) {
         const std::string_view inside = std::string_view(suffix).substr(1, suffix.size() - 2);
         if (suffix.size() <= 2 || suffix.front() != '[' || suffix.back() != ']' || !parseNumber(inside))
