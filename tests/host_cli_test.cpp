@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "tick 5 every 100\ntime\ntime 2147483647\nwait 2\ntime\n",
                    kExitOk, "time 0\ntime 1250\ntime 1450\ntime -2147483647\n", ""},
         ScriptCase{"negative_wait", "wait -5\n", kExitUsage, "",
-                   "t.run:1: \"-5\" is not a number of milliseconds (0 to 2147483647)"},
+                   "t.run:1: \"-5\" is out of range (milliseconds: 0 to 2147483647)"},
         ScriptCase{"tick_every_needs_a_spacing", "gui fx_Panel\ntick 3 every\n", kExitUsage, "",
-                   "t.run:2: tick [N [every MS]]"},
+                   "t.run:2: usage: tick [N [every MS]]"},
         ScriptCase{"failed_expect_goes_on", "dsp 0\nopen\nprocess 1\nexpect LENGTH 4\nexpect LENGTH 3\n",
                    kExitExpectationFailed, "2 expectations, 1 failed", "t.run:4: \"LENGTH\": expected 4, got 3"},
         ScriptCase{"failed_audio_expect", "dsp 0\nblocksize 4\nopen\nset \"AUDIO IN\"[2] 1\nset IN 1\nprocess 4\n"
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"clock_set_after_open", "dsp 0\nopen\nclock 5\n", kExitUsage, "",
                    "t.run:3: clock N sets the clock before open"},
         ScriptCase{"clock_out_of_range", "dsp 0\nclock 4294967296\n", kExitUsage, "",
-                   "t.run:2: \"4294967296\" is not a sample clock"},
+                   "t.run:2: \"4294967296\" is out of range (sample clock: 0 to 4294967295)"},
         ScriptCase{"unknown_command_stops", "dsp 0\nfrobnicate 3\nprint IN\n", kExitUsage, "",
                    "t.run:2: unknown command \"frobnicate\""},
         ScriptCase{"unknown_pin", "dsp 0\nset NOPE 1\n", kExitUsage, "", "t.run:2: no pin named \"NOPE\""},
@@ -280,11 +280,11 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
         {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",
-         "tqhost render: --seconds: \"abc\" is not a number"},
-        {{"sweep", pack, "fx_Engine", "--pin", "IN", "--from", "-1", "--to", "1", "--steps=1e3", "--out", "s.csv"},
-         kExitUsage, "", "tqhost sweep: --steps: \"1e3\" is not a whole number from 2 to 100000"},
+         "tqhost: \"abc\" is not a number (--seconds)"},
+        {{"sweep", pack, "fx_Engine", "--pin", "IN", "--from", "-1", "--to", "1", "--steps=2.5", "--out", "s.csv"},
+         kExitUsage, "", "tqhost: \"2.5\" is not a whole number (--steps)"},
         {{"validate", pack, "--timeout-ms", "99999999999999999999"}, kExitUsage, "",
-         "--timeout-ms: \"99999999999999999999\" is not a whole number from 1 to 86400000"},
+         "\"99999999999999999999\" is out of range (--timeout-ms: 1 to 86400000)"},
     };
     for (const ToolCase& c : cases) {
         std::ostringstream out, err;

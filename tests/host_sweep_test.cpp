@@ -40,8 +40,8 @@ TEST(HostSweep, ShaperCurveShowsTheBentValueBesideTheOutput) {
                                      [&](double x) { return std::fabs(x - point.input) < 1e-4; });
         ASSERT_NE(at, result.inputs.end()) << point.input;
         const size_t i = static_cast<size_t>(at - result.inputs.begin());
-        EXPECT_NEAR(result.outputs[0].values[i], point.bent, 1e-4) << "input " << point.input;
-        EXPECT_NEAR(result.outputs[1].values[i], point.output, 1e-4) << "input " << point.input;
+        EXPECT_NEAR(result.outputs[0].values[i].value(), point.bent, 1e-4) << "input " << point.input;
+        EXPECT_NEAR(result.outputs[1].values[i].value(), point.output, 1e-4) << "input " << point.input;
     }
 }
 

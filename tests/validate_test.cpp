@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
                      {"[{\"name\":\"module-halves\",\"proves\":\"makeModule creates", "},{\"name\":\"module-unload\",\"proves\":\""},
                      ""},
-        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat: \"0\" is not a whole number from 1 to 1000"},
+        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "\"0\" is out of range (--repeat: 1 to 1000)"},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),

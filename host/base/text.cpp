@@ -1,5 +1,6 @@
 #include "host/base/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -15,11 +16,42 @@ std::optional<T> wholeText(std::string_view text) {
     return value;
 }
 
+// The length of the UTF-8 character that starts at `at`: 1 to 4, or 0 when
+// the bytes there are none (a stray or cut continuation byte, an overlong form).
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    const size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    const unsigned char second = byte(at + 1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second > 0x8F))
+        return 0;
+    return length;
+}
+
 // The text with line breaks, tabs, quotes and backslashes escaped as in C,
-// and the other bytes that `isControl` picks written with `format`.
-std::string escaped(std::string_view text, bool (*isControl)(unsigned char), const char* format) {
+// and the other bytes that `isControl` picks written with `format`; with
+// `utf8Only`, bytes that are no part of a UTF-8 character too.
+std::string escaped(std::string_view text, bool (*isControl)(unsigned char), const char* format, bool utf8Only) {
     std::string out;
-    for (char c : text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (utf8Only && static_cast<unsigned char>(c) >= 0x80) {
+            if (const size_t length = utf8Length(text, at); length > 0) {
+                out.append(text.substr(at, length));
+                at += length - 1;
+                continue;
+            }
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+            out += code;
+            continue;
+        }
         switch (c) {
             case '\n': out += "\\n"; break;
             case '\t': out += "\\t"; break;
@@ -45,7 +77,7 @@ std::optional<double> numberText(std::string_view text) { return wholeText<doubl
 std::optional<long long> integerText(std::string_view text) { return wholeText<long long>(text); }
 
 std::string escapeText(std::string_view text) {
-    return escaped(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, "\\x%02X");
+    return escaped(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, "\\x%02X", true);
 }
 
 std::string counted(size_t count, std::string_view noun, std::string_view plural) {
@@ -62,9 +94,11 @@ std::string quotedText(std::string_view text) {
     return out;
 }
 
-std::optional<double> parseNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    return numberText(text);
+std::string echoText(std::string_view text) {
+    size_t cut = 0;
+    for (size_t characters = 0; cut < text.size() && characters < kEchoLength; ++characters)
+        cut += std::max<size_t>(1, utf8Length(text, cut));
+    return cut < text.size() ? quotedText(text.substr(0, cut)) + "\u2026" : quotedText(text);
 }
 
 std::optional<bool> parseYesNo(std::string_view text) {

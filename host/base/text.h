@@ -12,14 +12,17 @@ namespace tqhost {
 // The whole text as a number or a whole number (std::from_chars rules), or nothing.
 std::optional<double> numberText(std::string_view text);
 std::optional<long long> integerText(std::string_view text);
-// As numberText, a leading '+' allowed: "+1.5", "-2", "1e3".
-std::optional<double> parseNumber(std::string_view text);
 std::optional<bool> parseYesNo(std::string_view text);  // yes/no, true/false, on/off
 
-// Text with \n, \t, \r, \", \\ and other control bytes escaped, for one-line output.
+// Text with \n, \t, \r, \", \\ escaped, and other control bytes and bytes
+// that are no part of a UTF-8 character as \xNN, for one-line output.
 std::string escapeText(std::string_view text);
 // The escaped text in double quotes, as pin names and texts are shown.
 std::string quotedText(std::string_view text);
+// What a message echoes of the user's input: quotedText of its first
+// kEchoLength characters, and "…" when there was more.
+inline constexpr size_t kEchoLength = 80;
+std::string echoText(std::string_view text);
 
 // The shortest text that reads back as the same value (std::to_chars).
 template <class Number>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/engine/member_bytes.h"
+#include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
 
 namespace tqhost {
@@ -87,7 +88,7 @@ const PinInfo& DspInstance::pin(int tableIndex) const {
 const PinInfo& DspInstance::dspPin(int tableIndex, const char* what) const {
     const PinInfo& found = pin(tableIndex);
     if (!found.isDspPin())
-        throw HostError(std::string(what) + ": \"" + found.name + "\" is a GUI pin, not a DSP pin");
+        throw HostError(std::string(what) + ": " + quotedText(found.name) + " is a GUI pin, not a DSP pin");
     return found;
 }
 
@@ -311,7 +312,7 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
         case HM_SAMPLE_CLOCK: return static_cast<HostResult>(static_cast<uint32_t>(m_reading));
         case HM_PIN_BUFFER: {
             const PinInfo& target = requestedPin();
-            if (target.datatype != DT_FSAMPLE) throw HostError("\"" + target.name + "\" is not an audio pin");
+            if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
             PinState& state = m_state[target.tableIndex];
             state.handedOut = true;
             return addressResult(state.samples.data());
@@ -336,9 +337,9 @@ void DspInstance::writeMember(const PinInfo& target) {
     const PinState& state = m_state[target.tableIndex];
     switch (target.datatype) {
         case DT_REAL: store(member, static_cast<float>(state.number)); break;
-        case DT_INTEGER: store(member, static_cast<int32_t>(state.number)); break;
+        case DT_INTEGER: store(member, saturated<int32_t>(state.number)); break;
         case DT_BOOLEAN: store(member, static_cast<uint8_t>(state.number != 0.0)); break;
-        case DT_LIST: store(member, static_cast<int16_t>(state.number)); break;
+        case DT_LIST: store(member, saturated<int16_t>(state.number)); break;
         case DT_STRING: store(member, state.text.c_str()); break;
         case DT_FSAMPLE: store(member, state.samples.data()); break;
     }
@@ -366,9 +367,11 @@ void DspInstance::setValue(int tableIndex, double value) {
     requireCallable("set");
     const PinInfo& target = dspPin(tableIndex, "set");
     PinState& state = m_state[tableIndex];
-    switch (target.datatype) {
-        case DT_STRING: throw HostError("\"" + target.name + "\" is a text pin");
-        case DT_FSAMPLE: std::fill_n(state.samples.data(), state.samples.size(), static_cast<float>(value)); return;
+    if (target.datatype == DT_STRING) throw HostError(quotedText(target.name) + " is a text pin");
+    checkPinValue(value, shortestText(value), target);
+    if (target.datatype == DT_FSAMPLE) {
+        std::fill_n(state.samples.data(), state.samples.size(), static_cast<float>(value));
+        return;
     }
     state.number = value;
     writeMember(target);
@@ -377,7 +380,7 @@ void DspInstance::setValue(int tableIndex, double value) {
 void DspInstance::setText(int tableIndex, std::string_view text) {
     requireCallable("set");
     const PinInfo& target = dspPin(tableIndex, "set");
-    if (target.datatype != DT_STRING) throw HostError("\"" + target.name + "\" is not a text pin");
+    if (target.datatype != DT_STRING) throw HostError(quotedText(target.name) + " is not a text pin");
     m_state[tableIndex].text = text;
     writeMember(target);
 }
@@ -387,7 +390,7 @@ double DspInstance::value(int tableIndex) const {
     const PinState& state = m_state[tableIndex];
     const void* member = m_record != nullptr ? target.variableAddress : nullptr;
     switch (target.datatype) {
-        case DT_STRING: throw HostError("\"" + target.name + "\" is a text pin");
+        case DT_STRING: throw HostError(quotedText(target.name) + " is a text pin");
         case DT_FSAMPLE: return state.samples[0];
     }
     if (member == nullptr) return state.number;
@@ -402,10 +405,10 @@ double DspInstance::value(int tableIndex) const {
 
 std::string DspInstance::text(int tableIndex) const {
     const PinInfo& target = dspPin(tableIndex, "text");
-    if (target.datatype != DT_STRING) throw HostError("\"" + target.name + "\" is not a text pin");
+    if (target.datatype != DT_STRING) throw HostError(quotedText(target.name) + " is not a text pin");
     if (target.variableAddress == nullptr || m_record == nullptr) return m_state[tableIndex].text;
     if (stillPoisoned(target))
-        throw HostError("\"" + target.name + "\" was never set by the module: its member still holds the poison "
+        throw HostError(quotedText(target.name) + " was never set by the module: its member still holds the poison "
                         "the host wrote before DM_OPEN");
     const char* text = load<const char*>(target.variableAddress);
     return text != nullptr ? text : "";
@@ -413,13 +416,13 @@ std::string DspInstance::text(int tableIndex) const {
 
 std::span<float> DspInstance::samples(int tableIndex) {
     const PinInfo& target = dspPin(tableIndex, "samples");
-    if (target.datatype != DT_FSAMPLE) throw HostError("\"" + target.name + "\" is not an audio pin");
+    if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
     return {m_state[tableIndex].samples.data(), static_cast<size_t>(m_blockSize)};
 }
 
 std::span<const float> DspInstance::lastBlock(int tableIndex) const {
     const PinInfo& target = dspPin(tableIndex, "samples");
-    if (target.datatype != DT_FSAMPLE) throw HostError("\"" + target.name + "\" is not an audio pin");
+    if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
     const size_t frames = m_lastBlockFrames > 0 ? m_lastBlockFrames : static_cast<size_t>(m_blockSize);
     return {m_state[tableIndex].samples.data(), frames};
 }
@@ -432,7 +435,7 @@ std::optional<ReportedStatus> DspInstance::lastStatus(int tableIndex) const {
 void DspInstance::setSignal(int tableIndex, Signal signal) {
     const PinInfo& target = dspPin(tableIndex, "signal");
     if (target.datatype != DT_FSAMPLE || target.direction != DR_IN)
-        throw HostError("\"" + target.name + "\" is not an audio input");
+        throw HostError(quotedText(target.name) + " is not an audio input");
     m_state[tableIndex].signal = std::move(signal);
 }
 

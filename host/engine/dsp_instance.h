@@ -85,6 +85,9 @@ public:
     // the host's copy; for an audio pin, sample 0 of its buffer.
     double value(int tableIndex) const;
     std::string text(int tableIndex) const;
+    // Whether the pin is an output whose member the module never wrote: it
+    // still holds the poison, which value() would show as a number.
+    bool isUnset(int tableIndex) const { return stillPoisoned(dspPin(tableIndex, "value")); }
     // The whole host buffer of an audio pin (block size samples), writable.
     std::span<float> samples(int tableIndex);
     // A generated signal for an audio input: called at the start of every

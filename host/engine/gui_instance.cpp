@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/engine/member_bytes.h"
+#include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
 
 namespace tqhost {
@@ -43,7 +44,8 @@ GuiInstance::GuiInstance(const Library& library, uint32_t moduleIndex) {
                 cell.real = static_cast<float>(std::atof(initial));
         }
         // A number pin without a default has no value until someone writes one.
-        if (!pin.defaultValue) {
+        if (!pin.defaultValue && cell.kind != CellKind::Text) {
+            cell.written = false;
             cell.integer = static_cast<int32_t>(poison::kWord);
             cell.real = std::bit_cast<float>(poison::kFloatBits);
         }
@@ -67,7 +69,7 @@ const PinInfo& GuiInstance::pin(int index) const {
         throw HostError("no GUI pin " + std::to_string(index) + " (" + m_module.id + " has " +
                         std::to_string(m_pins.size()) + " pins)");
     if (!m_pins[index].isGuiPin())
-        throw HostError("pin " + std::to_string(index) + " \"" + m_pins[index].name + "\" is not a GUI pin");
+        throw HostError("pin " + std::to_string(index) + " " + quotedText(m_pins[index].name) + " is not a GUI pin");
     return m_pins[index];
 }
 
@@ -188,7 +190,8 @@ GuiInstance::Answer GuiInstance::answerRequest(int32_t opcode, int32_t index, in
         case GH_SET_PIN_VALUE: {
             Cell& cell = target();
             answer.written = index;
-            if (cell.kind == CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+            if (cell.kind == CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is a text pin");
+            cell.written = true;
             // An int pin takes the value argument, a float pin floatValue.
             if (cell.kind == CellKind::Int) {
                 const int32_t integer = m_pins[index].datatype == DT_BOOLEAN ? value != 0 : value;
@@ -206,6 +209,7 @@ GuiInstance::Answer GuiInstance::answerRequest(int32_t opcode, int32_t index, in
             const std::string text = ptr != nullptr ? static_cast<const char*>(ptr) : "";
             answer.written = index;
             const std::string before = cellText(cell);
+            cell.written = true;
             switch (cell.kind) {
                 case CellKind::Text: cell.text = text; break;
                 case CellKind::Int: cell.integer = std::atoi(text.c_str()); break;
@@ -262,20 +266,22 @@ const char* GuiInstance::hostText(std::string_view text) {
 void GuiInstance::setValue(int index, double value, bool notify) {
     pin(index);
     Cell& cell = m_cells[index];
+    if (cell.kind != CellKind::Text) checkPinValue(value, shortestText(value), m_pins[index]);
     switch (cell.kind) {
-        case CellKind::Text: throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+        case CellKind::Text: throw HostError(quotedText(m_pins[index].name) + " is a text pin");
         case CellKind::Int:
-            cell.integer = m_pins[index].datatype == DT_BOOLEAN ? value != 0.0 : static_cast<int32_t>(value);
+            cell.integer = m_pins[index].datatype == DT_BOOLEAN ? value != 0.0 : saturated<int32_t>(value);
             break;
         case CellKind::Float: cell.real = static_cast<float>(value); break;
     }
+    cell.written = true;
     if (notify) notifyChanged(index);
 }
 
 void GuiInstance::setText(int index, std::string_view text, bool notify) {
     pin(index);
     Cell& cell = m_cells[index];
-    if (cell.kind != CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is not a text pin");
+    if (cell.kind != CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is not a text pin");
     cell.text = text;
     if (notify) notifyChanged(index);
 }
@@ -284,17 +290,22 @@ double GuiInstance::value(int index) const {
     pin(index);
     const Cell& cell = m_cells[index];
     switch (cell.kind) {
-        case CellKind::Text: throw HostError("\"" + m_pins[index].name + "\" is a text pin");
+        case CellKind::Text: throw HostError(quotedText(m_pins[index].name) + " is a text pin");
         case CellKind::Int: return cell.integer;
         case CellKind::Float: break;
     }
     return cell.real;
 }
 
+bool GuiInstance::isUnset(int index) const {
+    pin(index);
+    return !m_cells[index].written;
+}
+
 std::string GuiInstance::text(int index) const {
     pin(index);
     const Cell& cell = m_cells[index];
-    if (cell.kind != CellKind::Text) throw HostError("\"" + m_pins[index].name + "\" is not a text pin");
+    if (cell.kind != CellKind::Text) throw HostError(quotedText(m_pins[index].name) + " is not a text pin");
     return cell.text;
 }
 

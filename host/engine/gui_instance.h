@@ -76,6 +76,9 @@ public:
     void setValue(int index, double value, bool notify = true);
     void setText(int index, std::string_view text, bool notify = true);
     double value(int index) const;      // number pins
+    // Whether the cell is a number cell without a default that nobody wrote
+    // yet: it holds poison, which value() would show as a number.
+    bool isUnset(int index) const;
     std::string text(int index) const;  // text pins
 
     // ---- the tick ----
@@ -106,6 +109,7 @@ private:
         int32_t integer = 0;
         float real = 0.0f;
         std::string text;
+        bool written = true;  // false: a number cell without a default, still poison
     };
 
     HostResult onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);

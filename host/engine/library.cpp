@@ -66,7 +66,7 @@ const ModuleInfo& Library::module(std::string_view idOrIndex) const {
     auto [end, error] = std::from_chars(idOrIndex.data(), idOrIndex.data() + idOrIndex.size(), index);
     if (error == std::errc() && end == idOrIndex.data() + idOrIndex.size())
         if (const ModuleInfo* byIndex = findByIndex(index)) return *byIndex;
-    throw HostError("no module \"" + std::string(idOrIndex) + "\" in " + m_path + " (" +
+    throw HostError("no module " + echoText(idOrIndex) + " in " + m_path + " (" +
                     counted(m_modules.size(), "module") + "; give an id, a name or an index)");
 }
 

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/base/numbers.h"
+#include "host/base/text.h"
+
 namespace tqhost {
 
 namespace {
@@ -87,13 +90,18 @@ int findPin(const std::vector<PinInfo>& pins, std::string_view name) {
     for (const PinInfo& pin : pins) {
         if (pin.name != name) continue;
         if (found >= 0)
-            throw HostError("pin name \"" + std::string(name) + "\" is used by pins " +
+            throw HostError("pin name " + echoText(name) + " is used by pins " +
                             std::to_string(found) + " and " + std::to_string(pin.tableIndex) +
                             "; name the pin by its index");
         found = pin.tableIndex;
     }
-    if (found < 0) throw HostError("no pin named \"" + std::string(name) + "\"");
+    if (found < 0) throw HostError("no pin named " + echoText(name));
     return found;
+}
+
+int pinIndex(const std::vector<PinInfo>& pins, std::string_view number) {
+    if (pins.empty()) throw HostError("no pin " + echoText(number) + ": the module has no pins");
+    return static_cast<int>(readWhole(number, "pin index", 0, static_cast<long long>(pins.size()) - 1));
 }
 
 }  // namespace tqhost

@@ -78,5 +78,7 @@ HostResult addressResult(const void* address);
 // The table index of the pin called `name`; HostError when there is none or
 // when several pins share the name (they must then be named by index).
 int findPin(const std::vector<PinInfo>& pins, std::string_view name);
+// The table index written as a number; HostError when the table has no such entry.
+int pinIndex(const std::vector<PinInfo>& pins, std::string_view number);
 
 }  // namespace tqhost

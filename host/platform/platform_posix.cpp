@@ -67,14 +67,23 @@ ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::stri
     std::string* sinks[2] = {&run.out, &run.err};
     size_t scanned = 0;
     int open = 2;
-    while (open > 0) {
+    int status = 0;
+    bool reaped = false;
+    while (!reaped) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             kill(pid, SIGKILL);
             run.timedOut = true;
             break;
         }
-        if (poll(fds, 2, static_cast<int>(std::min<long long>(left, 100))) < 0 && errno != EINTR) break;
+        const int wait = static_cast<int>(std::min<long long>(left, open > 0 ? 100 : 20));
+        if (open == 0) {
+            // Both outputs closed; the child may run on, and the time-out still holds.
+            reaped = waitpid(pid, &status, WNOHANG) == pid;
+            if (!reaped) poll(nullptr, 0, wait);
+            continue;
+        }
+        if (poll(fds, 2, wait) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -93,8 +102,7 @@ ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::stri
     }
     for (pollfd& fd : fds)
         if (fd.fd >= 0) close(fd.fd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (run.timedOut) {
         run.ending = "killed after " + std::to_string(timeoutMs) + " ms without progress";

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/base/numbers.h"
 #include "host/engine/pin_value.h"
 #include "host/base/text.h"
 
@@ -10,6 +11,8 @@ namespace tqhost::scenario {
 // What `expect` would have to say to hold now.
 std::string Runner::recordedValue(const PinRef& ref) {
     const PinInfo& pin = currentPins()[ref.table];
+    if (unset(ref))
+        throw HostError("cannot record " + label(ref) + ": it is unset (no default, and nothing wrote it yet)");
     if (!onDsp() || pin.datatype != DT_FSAMPLE || ref.sample) return shown(ref);
     const std::span<const float> block = dsp().lastBlock(ref.table);
     for (float sample : block)
@@ -28,6 +31,13 @@ void Runner::expect(const Args& args) {
         return;
     }
     ++m_expectations;
+    if (unset(ref)) {
+        fail(label + ": expected " +
+             (pin.datatype == DT_STRING ? echoText(args[1].text)
+                                        : formatNumber(parseValue(args[1], pin), pin.datatype)) +
+             ", it is unset (no default, and nothing wrote it yet)");
+        return;
+    }
     if (pin.datatype == DT_STRING) {
         const std::string actual = onDsp() ? dsp().text(ref.table) : gui().text(ref.table);
         if (actual != args[1].text) fail(label + ": expected " + quotedText(args[1].text) + ", got " + quotedText(actual));
@@ -90,17 +100,17 @@ void Runner::expectTicking(const Args& args) {
 }
 
 void Runner::expectAllocations(const Args& args) {
-    auto expected = integerText(args[0].text);
+    const long long expected = m_recording != nullptr ? 0
+                               : readWhole(args[0].text, "allocation count", 0, 0xFFFFFFFFLL);
     if (!dsp().heapCountingAvailable()) {
         m_err << where() << "heap counting is not available in this build; expect-allocations not checked\n";
         return;
     }
     if (recorded(args, std::to_string(dsp().runtimeHeap().allocations))) return;
-    if (!expected || *expected < 0) throw HostError("expect-allocations N");
     ++m_expectations;
     const HeapCounts total = dsp().runtimeHeap();
-    if (total.allocations == static_cast<uint64_t>(*expected)) return;
-    fail("expected " + std::to_string(*expected) +
+    if (total.allocations == static_cast<uint64_t>(expected)) return;
+    fail("expected " + std::to_string(expected) +
          " heap allocations in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got " +
          std::to_string(total.allocations) + ": " +
          std::to_string(dsp().heapSinceOpen(DspCall::Process).allocations) + " in process calls, " +

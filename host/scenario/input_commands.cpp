@@ -1,7 +1,9 @@
 #include "host/scenario/runner.h"
 
 #include <filesystem>
+#include <limits>
 
+#include "host/base/numbers.h"
 #include "host/engine/pin_value.h"
 #include "host/scenario/signals.h"
 
@@ -42,11 +44,10 @@ bool Runner::isSignalWord(const std::string& word) {
 // set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED
 void Runner::setSignal(int table, const Args& args) {
     const std::string& kind = args[1].text;
-    auto number = [&](size_t i, double otherwise) {
+    auto number = [&](size_t i, const char* what, double otherwise) {
         if (i >= args.size()) return otherwise;
-        const auto value = parseNumber(args[i].text);
-        if (!value) throw HostError("\"" + args[i].text + "\" is not a number (" + kind + ")");
-        return *value;
+        const double limit = std::numeric_limits<float>::max();
+        return readFinite(args[i].text, kind + " " + what, -limit, limit);
     };
     auto arguments = [&](size_t least, size_t most, const char* usage) {
         if (args.size() - 2 < least || args.size() - 2 > most) throw HostError(std::string("usage: ") + usage);
@@ -55,19 +56,19 @@ void Runner::setSignal(int table, const Args& args) {
     std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == table; });
     if (kind == "sine") {
         arguments(1, 3, "set PIN sine FREQ [AMP [PHASE]]");
-        dsp().setSignal(table, signals::sine(dsp(), now, number(2, 0), number(3, 1), number(4, 0)));
+        dsp().setSignal(table, signals::sine(dsp(), now, number(2, "frequency", 0), number(3, "amplitude", 1),
+                                                     number(4, "phase", 0)));
     } else if (kind == "ramp") {
         arguments(2, 2, "set PIN ramp FROM TO");
         dsp().setSignal(table, {});
-        m_pendingRamps.push_back({table, number(2, 0), number(3, 0)});
+        m_pendingRamps.push_back({table, number(2, "start", 0), number(3, "end", 0)});
     } else if (kind == "impulse") {
         arguments(0, 0, "set PIN impulse");
         dsp().setSignal(table, signals::impulse(now));
     } else {
         arguments(1, 1, "set PIN noise SEED");
-        const auto seed = integerText(args[2].text);
-        if (!seed || *seed < 0 || *seed > 0xFFFFFFFFLL) throw HostError("\"" + args[2].text + "\" is not a seed");
-        dsp().setSignal(table, signals::noise(static_cast<uint32_t>(*seed)));
+        const long long seed = readWhole(args[2].text, "noise seed", 0, 0xFFFFFFFFLL);
+        dsp().setSignal(table, signals::noise(static_cast<uint32_t>(seed)));
     }
 }
 

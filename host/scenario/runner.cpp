@@ -6,10 +6,24 @@
 #include <limits>
 #include <ostream>
 
+#include "host/base/numbers.h"
 #include "host/engine/pin_value.h"
 #include "host/scenario/signals.h"
 
 namespace tqhost::scenario {
+
+namespace {
+
+constexpr double kMaxSampleRate = 10000000;
+constexpr long long kMaxUint32 = 0xFFFFFFFFLL;
+constexpr long long kMaxTicks = 100000000;
+
+}  // namespace
+
+int32_t Runner::int32Argument(const Token& token, const char* what) {
+    return static_cast<int32_t>(
+        readWhole(token.text, what, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 int Runner::run(std::istream& script) {
     std::string text;
@@ -80,7 +94,7 @@ void Runner::execute(const std::vector<Token>& tokens) {
         (this->*command.run)(args);
         return;
     }
-    throw HostError("unknown command \"" + verb + "\"");
+    throw HostError("unknown command " + echoText(verb));
 }
 
 void Runner::createDsp(const Args& args) {
@@ -112,15 +126,11 @@ void Runner::use(const Args& args) {
 }
 
 void Runner::sampleRate(const Args& args) {
-    auto rate = parseNumber(args[0].text);
-    if (!rate || *rate <= 0) throw HostError("\"" + args[0].text + "\" is not a sample rate");
-    dsp().setSampleRate(static_cast<float>(*rate));
+    dsp().setSampleRate(static_cast<float>(readFinite(args[0].text, "sample rate", 1, kMaxSampleRate)));
 }
 
 void Runner::blockSize(const Args& args) {
-    auto frames = integerText(args[0].text);
-    if (!frames || *frames <= 0 || *frames > 1 << 20) throw HostError("\"" + args[0].text + "\" is not a block size");
-    dsp().setBlockSize(static_cast<int32_t>(*frames));
+    dsp().setBlockSize(static_cast<int32_t>(readWhole(args[0].text, "block size", 1, kMaxBlockSize)));
 }
 
 void Runner::open(const Args&) { dsp().open(); }
@@ -145,14 +155,13 @@ void Runner::connect(const Args& args) {
 }
 
 void Runner::process(const Args& args) {
-    auto frames = integerText(args[0].text);
-    if (!frames || *frames < 0 || *frames > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a frame count");
+    const auto frames = static_cast<uint32_t>(readWhole(args[0].text, "frame count", 0, kMaxUint32));
     // A ramp runs over the frames of the process command that follows it.
     for (const PendingRamp& pending : m_pendingRamps)
-        dsp().setSignal(pending.table, signals::ramp(dsp().clock(), static_cast<uint32_t>(*frames), pending.from,
+        dsp().setSignal(pending.table, signals::ramp(dsp().clock(), frames, pending.from,
                                                      pending.to));
     m_pendingRamps.clear();
-    dsp().process(static_cast<uint32_t>(*frames));
+    dsp().process(frames);
 }
 
 void Runner::echo(const Args& args) {
@@ -164,21 +173,18 @@ void Runner::echo(const Args& args) {
 }
 
 void Runner::initialise(const Args& args) {
-    auto index = args.empty() ? std::optional<long long>(0) : integerText(args[0].text);
-    if (!index) throw HostError("initialise [N]");
-    gui().initialise(static_cast<int32_t>(*index));
+    gui().initialise(args.empty() ? 0 : int32Argument(args[0], "initialise index"));
 }
 
 void Runner::tick(const Args& args) {
-    auto count = args.empty() ? std::optional<long long>(1) : integerText(args[0].text);
-    if (!count || *count < 0 || *count > 100000000 || args.size() == 2 || (args.size() == 3 && args[1].text != "every"))
-        throw HostError("tick [N [every MS]]");
+    if (args.size() == 2 || (args.size() == 3 && args[1].text != "every")) throw HostError("usage: tick [N [every MS]]");
+    const long long count = args.empty() ? 1 : readWhole(args[0].text, "tick count", 0, kMaxTicks);
     if (args.size() < 3) {
-        gui().tick(static_cast<int>(*count));
+        gui().tick(static_cast<int>(count));
         return;
     }
     const int32_t spacing = milliseconds(args[2]);
-    for (long long sent = 0; sent < *count && gui().ticksEnabled() && !gui().isClosed(); ++sent) {
+    for (long long sent = 0; sent < count && gui().ticksEnabled() && !gui().isClosed(); ++sent) {
         module_clock::advance(spacing);
         gui().tick(1);
     }
@@ -186,10 +192,7 @@ void Runner::tick(const Args& args) {
 
 // The millisecond clock the modules read: it starts at 0 and moves only by these.
 int32_t Runner::milliseconds(const Token& token) {
-    auto value = integerText(token.text);
-    if (!value || *value < 0 || *value > std::numeric_limits<int32_t>::max())
-        throw HostError("\"" + token.text + "\" is not a number of milliseconds (0 to 2147483647)");
-    return static_cast<int32_t>(*value);
+    return static_cast<int32_t>(readWhole(token.text, "milliseconds", 0, std::numeric_limits<int32_t>::max()));
 }
 
 void Runner::time(const Args& args) {
@@ -201,28 +204,43 @@ void Runner::time(const Args& args) {
 
 void Runner::wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }
 
+// A raw request is checked before it reaches the module: opcodes whose
+// arrival is a contract violation are refused, and the one request that
+// takes a record (DM_PIN_PROPERTIES) gets one the tool owns.
 void Runner::dispatch(const Args& args) {
     const Half half = onDsp() ? Half::Dsp : Half::Gui;
-    std::optional<long long> opcode = integerText(args[0].text);
+    std::optional<int32_t> opcode;
     for (int32_t code = 0; !opcode && code < 64; ++code)
         if (opcodeName(half, LogEntry::Kind::Call, code) == args[0].text) opcode = code;
-    if (!opcode) throw HostError("\"" + args[0].text + "\" is not an opcode");
-    auto integer = [&](size_t i) {
-        auto value = i < args.size() ? integerText(args[i].text) : std::optional<long long>(0);
-        if (!value) throw HostError("\"" + args[i].text + "\" is not an integer");
-        return static_cast<int32_t>(*value);
-    };
-    auto real = args.size() > 3 ? parseNumber(args[3].text) : std::optional<double>(0.0);
-    if (!real) throw HostError("\"" + args[3].text + "\" is not a number");
-    const auto code = static_cast<int32_t>(*opcode);
-    const int32_t result = half == Half::Dsp
-                               ? dsp().dispatch(code, integer(1), integer(2), nullptr, static_cast<float>(*real))
-                               : gui().dispatch(code, integer(1), integer(2), nullptr, static_cast<float>(*real));
-    m_out << "dispatch " << opcodeName(half, LogEntry::Kind::Call, code) << " => " << result << '\n';
+    if (!opcode && !parseNumber(args[0].text)) throw HostError(echoText(args[0].text) + " is not an opcode");
+    const int32_t code = opcode ? *opcode : int32Argument(args[0], "opcode");
+    const int32_t index = args.size() > 1 ? int32Argument(args[1], "dispatch index") : 0;
+    const int32_t value = args.size() > 2 ? int32Argument(args[2], "dispatch value") : 0;
+    const auto real = static_cast<float>(args.size() > 3 ? readFloat(args[3].text, "dispatch float") : 0.0);
+    const std::string name = opcodeName(half, LogEntry::Kind::Call, code);
+    int32_t result = 0;
+    if (half == Half::Gui) {
+        result = gui().dispatch(code, index, value, nullptr, real);
+    } else {
+        if (code == DM_FORBIDDEN_7 || code == DM_FORBIDDEN_10)
+            throw HostError(name + " is never sent by a host: the module stops the process on it");
+        if (code == DM_SET_BLOCK_SIZE && value > kMaxBlockSize)
+            throw HostError("DM_SET_BLOCK_SIZE " + std::to_string(value) + ": the host's buffers hold at most " +
+                            std::to_string(kMaxBlockSize) + " frames");
+        SEPinProperties record{};
+        result = dsp().dispatch(code, index, value, code == DM_PIN_PROPERTIES ? &record : nullptr, real);
+    }
+    m_out << "dispatch " << name << " => " << result << '\n';
 }
 
 // What a pin holds, as text: a number, a text, or the samples of the last block.
+bool Runner::unset(const PinRef& ref) {
+    if (currentPins()[ref.table].datatype == DT_FSAMPLE) return false;
+    return onDsp() ? dsp().isUnset(ref.table) : gui().isUnset(ref.table);
+}
+
 std::string Runner::shown(const PinRef& ref) {
+    if (unset(ref)) return "unset";
     const PinInfo& pin = currentPins()[ref.table];
     if (pin.datatype == DT_STRING) return quotedText(onDsp() ? dsp().text(ref.table) : gui().text(ref.table));
     if (!onDsp()) return formatNumber(gui().value(ref.table), pin.datatype);
@@ -267,10 +285,9 @@ void Runner::clock(const Args& args) {
         m_out << "clock " << dsp().clock() << '\n';
         return;
     }
-    auto start = integerText(args[0].text);
-    if (!start || *start < 0 || *start > 0xFFFFFFFFLL) throw HostError("\"" + args[0].text + "\" is not a sample clock");
+    const auto start = static_cast<uint32_t>(readWhole(args[0].text, "sample clock", 0, kMaxUint32));
     if (dsp().isOpen() || dsp().isClosed()) throw HostError("clock N sets the clock before open");
-    dsp().setClock(static_cast<uint32_t>(*start));
+    dsp().setClock(start);
 }
 
 void Runner::log(const Args& args) {

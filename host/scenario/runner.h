@@ -42,6 +42,8 @@ private:
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 
     void execute(const std::vector<Token>& tokens);
+    // A whole number of the int32_t range, named `what` when it is not one.
+    static int32_t int32Argument(const Token& token, const char* what);
 
     // In record mode: writes what the module did in place of the line's last
     // argument, and tells the caller not to compare.
@@ -108,7 +110,10 @@ private:
     void clock(const Args& args);
     void log(const Args& args);
 
-    // What a pin holds, as text: a number, a text, or the samples of the last block.
+    // Whether the pin holds no value yet: an output the module never wrote, a
+    // GUI number pin without a default that nobody wrote (the host's poison).
+    bool unset(const PinRef& ref);
+    // What a pin holds, as text: a number, a text, "unset", or the samples of the last block.
     std::string shown(const PinRef& ref);
     float sampleAt(const PinRef& ref);
     // The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
 
+#include "host/base/numbers.h"
 #include "host/engine/pin_table.h"
 
 namespace tqhost::signals {
@@ -57,21 +59,28 @@ DspInstance::Signal samples(uint32_t start, std::vector<float> values) {
 }
 
 std::vector<float> readCsv(const std::string& path) {
-    std::ifstream file(path);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) throw HostError(path + " is a directory, not a CSV file");
+    std::ifstream file(path, std::ios::binary);
     if (!file) throw HostError("cannot open " + path);
     std::vector<float> values;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (const size_t nul = line.find('\0'); nul != std::string::npos)
+            throw HostError(where + "the line holds a NUL byte (column " + std::to_string(nul + 1) + ")");
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::istringstream fields(line);
         for (std::string field; std::getline(fields, field, ',');) {
             const size_t first = field.find_first_not_of(" \t");
             const size_t last = field.find_last_not_of(" \t");
             const std::string trimmed = first == std::string::npos ? "" : field.substr(first, last - first + 1);
-            const auto value = numberText(trimmed);
-            if (!value) throw HostError(path + ":" + std::to_string(number) + ": \"" + trimmed + "\" is not a number");
-            values.push_back(static_cast<float>(*value));
+            try {
+                values.push_back(static_cast<float>(readFloat(trimmed, "sample")));
+            } catch (const HostError& refused) {
+                throw HostError(where + refused.what());
+            }
         }
     }
     return values;

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
-#include "host/engine/pin_value.h"
+#include "host/base/numbers.h"
 #include "host/base/text.h"
+#include "host/engine/pin_value.h"
 
 namespace tqhost::scenario {
 
@@ -16,6 +18,8 @@ bool isFloatPin(int32_t datatype) { return datatype == DT_REAL || datatype == DT
 }  // namespace
 
 std::vector<Token> tokenize(std::string_view line) {
+    if (const size_t nul = line.find('\0'); nul != std::string_view::npos)
+        throw HostError("the line holds a NUL byte (column " + std::to_string(nul + 1) + ")");
     std::vector<Token> tokens;
     size_t i = 0;
     while (true) {
@@ -69,8 +73,10 @@ int32_t parseStatus(const Token& token) {
     if (token.text == "stopped") return PS_STOPPED;
     if (token.text == "one-shot") return PS_ONE_SHOT;
     if (token.text == "streaming") return PS_STREAMING;
-    if (auto number = integerText(token.text)) return static_cast<int32_t>(*number);
-    throw HostError("\"" + token.text + "\" is not a status (one-shot, streaming, stopped or a number)");
+    if (parseNumber(token.text))
+        return static_cast<int32_t>(readWhole(token.text, "status", std::numeric_limits<int32_t>::min(),
+                                              std::numeric_limits<int32_t>::max()));
+    throw HostError(echoText(token.text) + " is not a status (one-shot, streaming, stopped or a number)");
 }
 
 std::string formatNumber(double value, int32_t datatype) {
@@ -94,21 +100,15 @@ PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
         }
     }
     PinRef ref;
-    if (auto index = integerText(name); index && !token.quoted) {
-        if (*index < 0 || static_cast<size_t>(*index) >= pins.size())
-            throw HostError("no pin " + name + " (the module has " + counted(pins.size(), "pin") + ")");
-        ref.table = static_cast<int>(*index);
-    } else {
-        ref.table = findPin(pins, name);
-    }
+    ref.table = token.quoted ? findPin(pins, name) : settingPin(pins, name);
     if (!suffix.empty()) {
-        auto sample = suffix.size() > 2 && suffix.front() == '[' && suffix.back() == ']'
-                          ? integerText(std::string_view(suffix).substr(1, suffix.size() - 2))
-                          : std::nullopt;
-        if (!sample || *sample < 0) throw HostError("\"" + suffix + "\" after a pin is not a sample index [N]");
+        const std::string_view inside = std::string_view(suffix).substr(1, suffix.size() - 2);
+        if (suffix.size() <= 2 || suffix.front() != '[' || suffix.back() != ']' || !parseNumber(inside))
+            throw HostError(echoText(suffix) + " after a pin is not a sample index [N]");
+        const long long sample = readWhole(inside, "sample index", 0, kMaxBlockSize - 1);
         if (pins[ref.table].datatype != DT_FSAMPLE)
             throw HostError(quotedText(pins[ref.table].name) + " is not an audio pin; it has no samples");
-        ref.sample = static_cast<size_t>(*sample);
+        ref.sample = static_cast<size_t>(sample);
     }
     return ref;
 }

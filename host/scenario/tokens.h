@@ -21,8 +21,12 @@ struct Token {
     size_t begin = 0, end = 0;  // where it stands in the line
 };
 
+// The most frames one process call of a scenario gets.
+inline constexpr long long kMaxBlockSize = 1 << 20;
+
 // The words of one line, up to a # that begins a word; quoted text may hold
-// \n, \t, \r, \", \\ and \xNN. HostError when a quote or an escape is bad.
+// \n, \t, \r, \", \\ and \xNN. HostError when a quote or an escape is bad,
+// and for a NUL byte in the line.
 std::vector<Token> tokenize(std::string_view line);
 
 // A number for a pin: a number, yes/no, or the name of one of its list entries.

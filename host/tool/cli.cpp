@@ -1,6 +1,8 @@
 #include "host/tool/cli.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 
 #include "host/validate/isolation.h"
@@ -104,7 +106,7 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     const Verb* verb = findVerb(first);
     if (verb == nullptr) {
-        err << "tqhost: unknown verb " << quotedText(first) << "\n" << kUsage;
+        err << "tqhost: unknown verb " << echoText(first) << "\n" << kUsage;
         return kExitUsage;
     }
     try {
@@ -119,6 +121,14 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     } catch (const std::exception& failure) {
         err << "tqhost: " << failure.what() << '\n';
     }
+    return kExitUsage;
+}
+
+int exitAfterFlush(int code, std::ostream& out, std::ostream& err) {
+    errno = 0;
+    if (out.flush()) return code;
+    err << "tqhost: cannot write to standard output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
+        << '\n';
     return kExitUsage;
 }
 

@@ -16,4 +16,8 @@ namespace tqhost {
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// The exit code once everything is written: `code`, or 2 with a line on
+// `err` when writing `out` failed (a full disk, a closed pipe).
+int exitAfterFlush(int code, std::ostream& out, std::ostream& err);
+
 }  // namespace tqhost

@@ -2,6 +2,7 @@
 // over a range and every numeric output recorded, as CSV or a plot.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,16 +21,24 @@ struct SweepRequest {
     bool curve = false;  // shaper: add the bent value a/10 = OUTPUT + INPUT
 };
 
+// One recorded output: a value per step, none where the output was unset
+// (never written: it holds the host's poison, which is no value).
+struct SweepSeries {
+    std::string name;
+    std::vector<std::optional<double>> values;
+};
+
 struct SweepResult {
     std::string moduleName;
     std::string pinName;
     std::vector<double> inputs;
-    std::vector<PlotSeries> outputs;
+    std::vector<SweepSeries> outputs;
 };
 
 // Audio pins: one block of constant input per step; control pins of a DSP
 // half: a status change per step; GUI pins: a change report per step, the
-// module's own writes not fed back. Every numeric output is recorded.
+// module's own writes not fed back. Every numeric output is recorded; the
+// CSV leaves an unset value's field empty, the plot draws no point for it.
 SweepResult runSweep(const Library& library, const SweepRequest& request);
 std::string sweepCsv(const SweepResult& result);
 Plot sweepPlot(const SweepResult& result);

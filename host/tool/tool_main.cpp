@@ -4,5 +4,6 @@
 #include "host/tool/cli.h"
 
 int main(int argc, char** argv) {
-    return tqhost::runTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    const int code = tqhost::runTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return tqhost::exitAfterFlush(code, std::cout, std::cerr);
 }

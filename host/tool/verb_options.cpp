@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <ostream>
 
+#include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/platform/platform.h"
 #include "host/tool/verbs.h"
@@ -79,19 +81,14 @@ const std::vector<std::string>& Arguments::texts(std::string_view option) const 
 std::optional<double> Arguments::number(std::string_view option) const {
     const std::optional<std::string> word = text(option);
     if (!word) return std::nullopt;
-    const auto value = parseNumber(*word);
-    if (!value) throw UsageError(std::string(option) + ": " + quotedText(*word) + " is not a number");
-    return value;
+    const double limit = std::numeric_limits<double>::max();
+    return readFinite(*word, option, -limit, limit);
 }
 
 std::optional<long long> Arguments::integer(std::string_view option, long long min, long long max) const {
     const std::optional<std::string> word = text(option);
     if (!word) return std::nullopt;
-    const auto value = integerText(*word);
-    if (!value || *value < min || *value > max)
-        throw UsageError(std::string(option) + ": " + quotedText(*word) + " is not a whole number from " +
-                         std::to_string(min) + " to " + std::to_string(max));
-    return value;
+    return readWhole(*word, option, min, max);
 }
 
 void writeOutput(const std::string& path, const std::string& content, std::ostream& out) {

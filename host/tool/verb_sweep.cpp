@@ -1,5 +1,8 @@
 // tqhost sweep LIB MODULE --pin IN --from A --to B --steps N [--set PIN=VALUE ...]
 //                         [--curve] --out FILE.csv|FILE.svg
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <ostream>
 
 #include "host/engine/dsp_instance.h"
@@ -45,10 +48,17 @@ std::string pinLabel(const std::vector<PinInfo>& pins, int index) {
     return sharing > 1 ? pins[index].name + " (pin " + std::to_string(index) + ")" : pins[index].name;
 }
 
-std::vector<double> stepValues(const SweepRequest& request) {
+// The points of the sweep as the pin holds them: floats, or whole numbers
+// for integer, boolean and list pins.
+std::vector<double> stepValues(const SweepRequest& request, const PinInfo& pin) {
+    checkPinValue(request.from, shortestText(request.from), pin);
+    checkPinValue(request.to, shortestText(request.to), pin);
+    const bool whole = pin.datatype != DT_REAL && pin.datatype != DT_FSAMPLE;
     std::vector<double> values;
-    for (int i = 0; i < request.steps; ++i)
-        values.push_back(static_cast<float>(request.from + (request.to - request.from) * i / (request.steps - 1)));
+    for (int i = 0; i < request.steps; ++i) {
+        const double value = request.from + (request.to - request.from) * i / (request.steps - 1);
+        values.push_back(whole ? std::round(value) : static_cast<float>(value));
+    }
     return values;
 }
 
@@ -73,8 +83,12 @@ void sweepDsp(const Library& library, const ModuleInfo& module, const SweepReque
         dsp.process(static_cast<uint32_t>(dsp.blockSize()));
         for (size_t k = 0; k < outputs.size(); ++k) {
             const PinInfo& pin = dsp.pin(outputs[k]);
-            result.outputs[k].values.push_back(pin.datatype == DT_FSAMPLE ? dsp.lastBlock(outputs[k]).back()
-                                                                          : dsp.value(outputs[k]));
+            if (pin.datatype == DT_FSAMPLE)
+                result.outputs[k].values.push_back(dsp.lastBlock(outputs[k]).back());
+            else if (dsp.isUnset(outputs[k]))
+                result.outputs[k].values.push_back(std::nullopt);
+            else
+                result.outputs[k].values.push_back(dsp.value(outputs[k]));
         }
     }
     if (!dsp.errors().empty()) throw HostError("module fault: " + dsp.errors().front());
@@ -99,7 +113,9 @@ void sweepGui(const Library& library, const ModuleInfo& module, const SweepReque
     if (outputs.empty()) throw HostError(module.id + " has no other numeric GUI pin to record");
     for (double value : result.inputs) {
         gui.setValue(swept, value);
-        for (size_t k = 0; k < outputs.size(); ++k) result.outputs[k].values.push_back(gui.value(outputs[k]));
+        for (size_t k = 0; k < outputs.size(); ++k)
+            result.outputs[k].values.push_back(gui.isUnset(outputs[k]) ? std::nullopt
+                                                                        : std::optional(gui.value(outputs[k])));
     }
     if (!gui.errors().empty()) throw HostError("module fault: " + gui.errors().front());
 }
@@ -120,16 +136,18 @@ SweepResult runSweep(const Library& library, const SweepRequest& request) {
     SweepResult result;
     result.moduleName = module.name;
     result.pinName = pinLabel(pins, swept);
-    result.inputs = stepValues(request);
+    result.inputs = stepValues(request, pin);
     if (pin.isDspPin())
         sweepDsp(library, module, request, swept, result);
     else
         sweepGui(library, module, request, swept, result);
     if (request.curve) {
         // The module emits a/10 - s; what a user shapes is the bent value a/10.
-        PlotSeries bent{"a/10 (bent value)", {}};
-        for (size_t i = 0; i < result.inputs.size(); ++i)
-            bent.values.push_back(result.outputs.front().values[i] + result.inputs[i]);
+        SweepSeries bent{"a/10 (bent value)", {}};
+        for (size_t i = 0; i < result.inputs.size(); ++i) {
+            const std::optional<double> output = result.outputs.front().values[i];
+            bent.values.push_back(output ? std::optional(*output + result.inputs[i]) : std::nullopt);
+        }
         result.outputs.front().name += " (a/10 - s)";
         result.outputs.insert(result.outputs.begin(), std::move(bent));
     }
@@ -138,19 +156,27 @@ SweepResult runSweep(const Library& library, const SweepRequest& request) {
 
 std::string sweepCsv(const SweepResult& result) {
     std::string csv = csvField(result.pinName);
-    for (const PlotSeries& series : result.outputs) (csv += ',') += csvField(series.name);
+    for (const SweepSeries& series : result.outputs) (csv += ',') += csvField(series.name);
     csv += "\n";
     for (size_t i = 0; i < result.inputs.size(); ++i) {
         csv += floatText(result.inputs[i]);
-        for (const PlotSeries& series : result.outputs) (csv += ',') += floatText(series.values[i]);
+        for (const SweepSeries& series : result.outputs)
+            (csv += ',') += series.values[i] ? floatText(*series.values[i]) : "";
         csv += "\n";
     }
     return csv;
 }
 
 Plot sweepPlot(const SweepResult& result) {
+    // An unset value becomes a NaN, which the plot draws no point for.
+    std::vector<PlotSeries> series;
+    for (const SweepSeries& output : result.outputs) {
+        PlotSeries& drawn = series.emplace_back(PlotSeries{output.name, {}});
+        for (const std::optional<double>& value : output.values)
+            drawn.values.push_back(value.value_or(std::numeric_limits<double>::quiet_NaN()));
+    }
     return {result.moduleName, result.pinName, result.outputs.size() == 1 ? result.outputs.front().name : "value",
-            result.inputs, result.outputs, false};
+            result.inputs, std::move(series), false};
 }
 
 namespace {

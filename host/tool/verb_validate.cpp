@@ -7,6 +7,8 @@
 #include <random>
 #include <regex>
 
+#include "host/base/numbers.h"
+#include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"
@@ -52,7 +54,7 @@ std::vector<std::regex> patterns(const Arguments& args, std::string_view option)
         try {
             compiled.emplace_back(text);
         } catch (const std::regex_error&) {
-            throw UsageError(std::string(option) + ": " + quotedText(text) + " is not a regular expression");
+            throw UsageError(std::string(option) + ": " + echoText(text) + " is not a regular expression");
         }
     }
     return compiled;
@@ -110,7 +112,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
             return module.id == escaped || module.name == escaped || std::to_string(module.index) == wanted;
         });
         if (found == probe.modules.end()) {
-            err << "tqhost validate: no module \"" << wanted << "\" in " << options.library << " ("
+            err << "tqhost validate: no module " << echoText(wanted) << " in " << options.library << " ("
                 << counted(probe.modules.size(), "module") << "; give an id, a name or an index)\n";
             return kExitUsage;
         }
@@ -136,6 +138,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
     printer.start(options.library, seed, moduleIds, checks);
     if (options.isolation == Options::Isolation::None) {
+        prepareForFaults();  // a crash ends the tool with its status (a debugger still sees it first)
         const Library library(options.library);
         for (const ProbedModule* module : modules)
             for (const Item& item : items) printer.add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
