@@ -40,13 +40,6 @@ Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, 
 
 void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
                    const std::function<void(const Report&)>& report) {
-    const auto firstUnload = std::stable_partition(items.begin(), items.end(),
-                                                   [](const Item& item) { return item.check != kUnloadCheck; });
-    const std::vector<Item> unloads(firstUnload, items.end());
-    items.erase(firstUnload, items.end());
-    bool unloadSeen = false;
-    std::string unloadFault;  // how the first child that ended badly after its last item ended
-    double unloadSeconds = 0.0;
     const size_t perChild = plan.childPerCheck ? 1 : items.size();
     while (!items.empty()) {
         const size_t count = std::min(perChild, items.size());
@@ -58,6 +51,9 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
         const ChildRun run = runChild(args, plan.timeoutMs, kBeginMark);
         double reported = 0.0;
 
+        // Each report is handed on once the next one is read, so that the
+        // last one can still take in how the child ended.
+        std::optional<Report> last;
         size_t done = 0;
         std::optional<Item> begun;
         std::istringstream lines(run.out);
@@ -68,8 +64,9 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             const Outcome outcome = parts[3] == "passed" ? Outcome::Passed
                                     : parts[3] == "failed" ? Outcome::Failed
                                                            : Outcome::Skipped;
-            report({module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
-                         parts.size() > 5 ? parts[5] : ""});
+            if (last) report(*last);
+            last = Report{module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
+                          parts.size() > 5 ? parts[5] : ""};
             reported += std::stod(parts[4]);
             begun.reset();
             ++done;
@@ -78,17 +75,21 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
         const std::string tail = lastLines(run.err + run.out, 4);
         const std::string lastOutput = tail.empty() ? "" : "; last output: " + tail;
         if (done == count) {
-            unloadSeen = true;
-            unloadSeconds += std::max(0.0, spent - reported);
-            if (!(run.exited && run.exitCode == kExitOk) && unloadFault.empty())
-                unloadFault = (run.timedOut ? "the child process did not end after " + items[count - 1].check + ": " +
-                                                  run.ending
-                                            : "the child process ended (" + run.ending + ") after " +
-                                                  items[count - 1].check + ", while the pack was unloaded") +
-                              lastOutput;
+            // A child that ends badly after its last check, while the pack is
+            // unloaded, fails that check unless it failed already.
+            if (!(run.exited && run.exitCode == kExitOk) && last->outcome != Outcome::Failed) {
+                last->outcome = Outcome::Failed;
+                last->seconds += std::max(0.0, spent - reported);
+                last->message = (run.timedOut ? "the child process did not end after the check: " + run.ending
+                                              : "the child process ended (" + run.ending +
+                                                    ") after the check, while the pack was unloaded") +
+                                lastOutput;
+            }
+            report(*last);
             items.erase(items.begin(), items.begin() + static_cast<long>(count));
             continue;
         }
+        if (last) report(*last);
         // The child ended inside a check, or before it began one.
         const std::string ending = !run.started ? "the child process could not start: " + run.ending
                                    : run.timedOut ? "the check did not end: " + run.ending
@@ -102,11 +103,6 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
                 report({module.id, rest, Outcome::Failed, 0.0, "not run: " + ending});
             break;
         }
-    }
-    for (const Item& unload : unloads) {
-        if (!unloadFault.empty()) report({module.id, unload, Outcome::Failed, unloadSeconds, unloadFault});
-        else if (unloadSeen) report({module.id, unload, Outcome::Passed, unloadSeconds, ""});
-        else report({module.id, unload, Outcome::Skipped, 0.0, "no child process got to the end of its checks"});
     }
 }
 

@@ -46,8 +46,8 @@ struct ChildPlan {
 };
 
 // Runs the items in one child after the other, starting a new child after
-// one died, until every item has a report, handed to `report` in order. The
-// unload check is judged from how the children that reported all their items ended.
+// one died, until every item has a report, handed to `report` in order. A
+// child that ends badly after its last item fails that item.
 void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
                    const std::function<void(const Report&)>& report);
 
