@@ -241,6 +241,8 @@ TEST(HostTool, VerbsAndExitCodes) {
         {{"list", pack, "--frobnicate"}, kExitUsage, "", "tqhost list: unknown option --frobnicate"},
         {{"frobnicate", pack}, kExitUsage, "", "tqhost: unknown verb \"frobnicate\"\nusage:"},
         {{"help", "frobnicate"}, kExitUsage, "", "tqhost: no verb \"frobnicate\""},
+        {{"help", "help"}, kExitOk, "usage: tqhost help [VERB]", ""},
+        {{"help", "run", "pins"}, kExitUsage, "", "tqhost help: give at most one verb\nusage: tqhost help"},
         {{"pins", pack, "fx_Nothing"}, kExitUsage, "", "tqhost: no module \"fx_Nothing\""},
         {{"run", pack, scenario + ".missing"}, kExitUsage, "", "cannot open scenario"},
         {{"list", testing::binaryFile("tq_host_fixture_incomplete.sem")}, kExitUsage, "", "does not export makeModule"},
@@ -255,6 +257,52 @@ TEST(HostTool, VerbsAndExitCodes) {
         EXPECT_EQ(runTool(c.args, out, err), c.exitCode) << call << "\n" << out.str() << err.str();
         EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << call << "\n" << out.str();
         EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << call << "\n" << err.str();
+    }
+}
+
+// One parser reads every verb's options: --opt value and --opt=value alike,
+// anywhere among the words; its refusals name the option.
+TEST(HostTool, OptionsReadAlikeInEveryVerb) {
+    const std::string pack = testing::fixturePack();
+    const ToolCase cases[] = {
+        {{"validate", pack, "--module=fx_Panel", "--include=^catalogue-row$", "--seed=7"}, kExitOk,
+         "seed 7, 1 module", ""},
+        {{"validate", "--seed", "7", pack, "--include", "^catalogue-row$", "--module", "fx_Panel"}, kExitOk,
+         "seed 7, 1 module", ""},
+        {{"pins", "--json=true", pack, "1"}, kExitOk, "{\"index\":1,\"id\":\"fx_Panel\"", ""},
+        {{"doc", pack, "--out"}, kExitUsage, "", "tqhost doc: --out needs a value\nusage: tqhost doc"},
+        {{"doc", pack, "--out=a", "--out", "b"}, kExitUsage, "", "tqhost doc: --out is given more than once"},
+        {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
+        {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
+        {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
+        {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",
+         "tqhost render: --seconds: \"abc\" is not a number"},
+        {{"sweep", pack, "fx_Engine", "--pin", "IN", "--from", "-1", "--to", "1", "--steps=1e3", "--out", "s.csv"},
+         kExitUsage, "", "tqhost sweep: --steps: \"1e3\" is not a whole number from 2 to 100000"},
+        {{"validate", pack, "--timeout-ms", "99999999999999999999"}, kExitUsage, "",
+         "--timeout-ms: \"99999999999999999999\" is not a whole number from 1 to 86400000"},
+    };
+    for (const ToolCase& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool(c.args, out, err), c.exitCode) << c.args[0] << "\n" << out.str() << err.str();
+        EXPECT_NE(out.str().find(c.expectedOut), std::string::npos) << c.args[0] << "\n" << out.str();
+        EXPECT_NE(err.str().find(c.expectedErr), std::string::npos) << c.args[0] << "\n" << err.str();
+    }
+}
+
+// Every verb answers --help (and -h) with its usage and --version with the
+// tool's, wherever they stand and whatever else is given.
+TEST(HostTool, EveryVerbTakesHelpAndVersion) {
+    for (const char* verb : {"list", "pins", "run", "validate", "render", "sweep", "doc", "help"}) {
+        for (const char* option : {"--help", "-h"}) {
+            std::ostringstream out, err;
+            EXPECT_EQ(runTool({verb, "word", option, "--json"}, out, err), kExitOk) << verb << " " << option;
+            EXPECT_EQ(out.str().rfind(std::string("usage: tqhost ") + verb, 0), 0u) << verb << "\n" << out.str();
+            EXPECT_EQ(err.str(), "");
+        }
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool({verb, "--version", "word"}, out, err), kExitOk) << verb;
+        EXPECT_EQ(out.str().rfind("tqhost 1.0 ", 0), 0u) << verb << "\n" << out.str();
     }
 }
 

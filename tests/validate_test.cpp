@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "instances-at-once ", "processor-state-kept ", "unusual-host-states ",
                       "dsp-scheduled-calls-delivered ", "module-unload "},
                      ""},
-        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat takes a whole number from 1"},
+        ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat: \"0\" is not a whole number from 1 to 1000"},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),

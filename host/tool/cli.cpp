@@ -5,6 +5,7 @@
 
 #include "host/validate/isolation.h"
 #include "host/validate/validate_child.h"
+#include "host/base/text.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
@@ -28,23 +29,34 @@ constexpr const char* kUsage =
     "       tqhost --version\n"
     "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
 
-const Verb kVerbs[] = {
-    {"list", kListUsage, &listVerb},
-    {"pins", kPinsUsage, &pinsVerb},
-    {"run", kRunUsage, &runVerb},
-    {"validate", kValidateUsage, &validateVerb},
-    {"render", kRenderUsage, &renderVerb},
-    {"sweep", kSweepUsage, &sweepVerb},
-    {"doc", kDocUsage, &docVerb},
-};
+int helpVerb(const Arguments& args, std::ostream& out, std::ostream& err);
+
+const Verb kHelpVerb{"help", "usage: tqhost help [VERB]\n  The usage of the tool, or of one verb (tqhost help run: the scenario language).\n",
+                     {}, &helpVerb};
+
+const Verb* const kVerbs[] = {&kListVerb,   &kPinsVerb,  &kRunVerb, &kValidateVerb,
+                              &kRenderVerb, &kSweepVerb, &kDocVerb, &kHelpVerb};
 
 const Verb* findVerb(const std::string& name) {
-    for (const Verb& verb : kVerbs)
-        if (name == verb.name) return &verb;
+    for (const Verb* verb : kVerbs)
+        if (name == verb->name) return verb;
     return nullptr;
 }
 
-bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+int helpVerb(const Arguments& args, std::ostream& out, std::ostream& err) {
+    if (args.words().size() > 1) throw UsageError("give at most one verb");
+    if (args.words().empty()) {
+        out << kUsage;
+        return kExitOk;
+    }
+    const Verb* verb = findVerb(args.words()[0]);
+    if (verb == nullptr) {
+        err << "tqhost: no verb " << quotedText(args.words()[0]) << "\n" << kUsage;
+        return kExitUsage;
+    }
+    out << verb->usage;
+    return kExitOk;
+}
 
 }  // namespace
 
@@ -70,21 +82,6 @@ void requireLoadable(const std::string& path) {
     if (!probe.loaded) throw HostError(probe.problem);
 }
 
-bool VerbArgs::has(const std::string& flag) const { return std::find(flags.begin(), flags.end(), flag) != flags.end(); }
-
-VerbArgs splitVerbArgs(const std::vector<std::string>& args, const std::vector<std::string>& allowed) {
-    VerbArgs split;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (std::find(allowed.begin(), allowed.end(), args[i]) != allowed.end())
-            split.flags.push_back(args[i]);
-        else if (args[i].size() > 1 && args[i][0] == '-')
-            throw UsageError("unknown option " + args[i]);
-        else
-            split.words.push_back(args[i]);
-    }
-    return split;
-}
-
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
         err << kUsage;
@@ -101,32 +98,22 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         out << kVersion;
         return kExitOk;
     }
-    if (isHelp(first) || first == "help") {
-        const Verb* verb = args.size() > 1 ? findVerb(args[1]) : nullptr;
-        if (args.size() > 1 && verb == nullptr) {
-            err << "tqhost: no verb \"" << args[1] << "\"\n" << kUsage;
-            return kExitUsage;
-        }
-        out << (verb != nullptr ? verb->usage : kUsage);
+    if (first == "--help" || first == "-h") {
+        out << kUsage;
         return kExitOk;
     }
     const Verb* verb = findVerb(first);
     if (verb == nullptr) {
-        err << "tqhost: unknown verb \"" << first << "\"\n" << kUsage;
+        err << "tqhost: unknown verb " << quotedText(first) << "\n" << kUsage;
         return kExitUsage;
     }
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (isHelp(args[i])) {
-            out << verb->usage;
-            return kExitOk;
-        }
-        if (args[i] == "--version") {
-            out << kVersion;
-            return kExitOk;
-        }
-    }
     try {
-        return verb->run(args, out, err);
+        const Arguments arguments(verb->options, args);
+        switch (arguments.request()) {
+            case Arguments::Request::help: out << verb->usage; return kExitOk;
+            case Arguments::Request::version: out << kVersion; return kExitOk;
+            case Arguments::Request::run: return verb->run(arguments, out, err);
+        }
     } catch (const UsageError& failure) {
         err << "tqhost " << first << ": " << failure.what() << '\n' << verb->usage;
     } catch (const std::exception& failure) {

@@ -15,14 +15,14 @@
 
 namespace tqhost {
 
-const char* const kDocUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost doc LIB --out DIR\n"
     "  Writes the module reference, DIR/modules.md, DIR/modules.html (one page with the pictures inline)\n"
     "  and its SVG pictures, from the library's catalogue and pin tables and, for the modules of\n"
     "  tq_kWEAVE, the reference table beside each module's source. DIR is replaced as a whole once every\n"
     "  file is written; on a failure it stays as it was.\n";
-
-namespace {
 
 const ModuleReference* referenceOf(const std::string& id) {
     for (const ModuleReference& reference : kModuleDocs)
@@ -271,13 +271,12 @@ std::map<std::string, std::string> buildReference(const Library& library,
     return files;
 }
 
-int docVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    VerbOptions words(args, 1);
-    std::string folder;
-    for (std::string option; words.nextOption(option);) {
-        if (option == "--out") folder = words.text();
-        else words.unknown();
-    }
+namespace {
+
+int doc(const Arguments& args, std::ostream& out, std::ostream&) {
+    const std::vector<std::string>& words = args.words();
+    if (words.size() != 1) throw UsageError("give one pack");
+    const std::string folder = args.text("--out").value_or("");
     if (folder.empty()) throw UsageError("--out DIR is needed");
     // A child makes each module's halves first: a pin table is read from a DSP
     // half, and one that takes the process down must not take the tool.
@@ -292,5 +291,11 @@ int docVerb(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     out << "doc: " << files.size() << " files written to " << folder << '\n';
     return 0;
 }
+
+const OptionSpec kOptions[] = {{"--out", OptionKind::value}};
+
+}  // namespace
+
+const Verb kDocVerb{"doc", kUsage, kOptions, &doc};
 
 }  // namespace tqhost

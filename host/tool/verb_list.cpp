@@ -10,14 +10,14 @@
 
 namespace tqhost {
 
-const char* const kListUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost list LIB [--json]\n"
     "  The file version, where the file has a version resource, then the catalogue of the pack:\n"
     "  index, id, name, flag words, SDK version, about text, and HALVES:\n"
     "  \"ok\" when both halves of the module can be created and closed, otherwise which cannot.\n"
     "  --json   one JSON array with an object per module, with the reason when a half cannot be created\n";
-
-namespace {
 
 std::string halvesText(const ProbedModule& module) {
     if (module.dspProblem.empty() && module.guiProblem.empty()) return "ok";
@@ -27,16 +27,13 @@ std::string halvesText(const ProbedModule& module) {
 
 std::string problemJson(const std::string& problem) { return problem.empty() ? "null" : jsonString(problem); }
 
-}  // namespace
-
-int listVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-    const VerbArgs split = splitVerbArgs(args, {"--json"});
-    if (split.words.size() != 1) throw UsageError("give one pack");
-    const Probe probe = probeLibrary(split.words[0], true);
+int list(const Arguments& args, std::ostream& out, std::ostream&) {
+    if (args.words().size() != 1) throw UsageError("give one pack");
+    const Probe probe = probeLibrary(args.words()[0], true);
     if (!probe.loaded) throw HostError(probe.problem);
-    const Library library(split.words[0]);
+    const Library library(args.words()[0]);
     const std::vector<ModuleInfo>& modules = library.modules();
-    if (split.has("--json")) {
+    if (args.has("--json")) {
         out << "[\n";
         for (size_t i = 0; i < modules.size(); ++i) {
             const ModuleInfo& module = modules[i];
@@ -62,5 +59,11 @@ int listVerb(const std::vector<std::string>& args, std::ostream& out, std::ostre
     printTable(out, rows);
     return kExitOk;
 }
+
+const OptionSpec kOptions[] = {{"--json", OptionKind::flag}};
+
+}  // namespace
+
+const Verb kListVerb{"list", kUsage, kOptions, &list};
 
 }  // namespace tqhost

@@ -1,49 +1,88 @@
 #include "host/tool/verb_options.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 
+#include "host/base/text.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
 
-VerbOptions::VerbOptions(const std::vector<std::string>& args, size_t positional)
-    : m_args(args), m_at(positional + 1) {
-    if (args.size() < positional + 1) throw UsageError("missing arguments");
-    for (size_t i = 1; i <= positional; ++i)
-        if (args[i].rfind("--", 0) == 0) throw UsageError("missing arguments before " + args[i]);
+Arguments::Arguments(std::span<const OptionSpec> options, const std::vector<std::string>& args) {
+    CLI::App parser;
+    parser.set_help_flag("-h,--help");
+    parser.set_version_flag("--version");
+    parser.allow_extras();  // reported below as an unknown option, in the tool's words
+    parser.allow_windows_style_options(false);  // a word "/path" is a path on every system
+    parser.add_option("words", m_words);
+    std::map<std::string, size_t> flagCounts;
+    for (const OptionSpec& option : options) {
+        if (option.kind == OptionKind::flag) {
+            parser.add_flag(option.name, flagCounts[option.name]);
+            continue;
+        }
+        // One value per use: --set A=1 B=2 leaves B=2 a word, as it was given.
+        parser.add_option(option.name, m_values[option.name])->allow_extra_args(false);
+    }
+    // CLI11 takes the words last first; it is handed them in order.
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1);
+    try {
+        parser.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        m_request = Request::help;
+        return;
+    } catch (const CLI::CallForVersion&) {
+        m_request = Request::version;
+        return;
+    } catch (const CLI::ArgumentMismatch& failure) {
+        // "--out: 1 required TEXT missing": the option is named before the colon.
+        const std::string what = failure.what();
+        throw UsageError(what.substr(0, what.find(':')) + " needs a value");
+    } catch (const CLI::ParseError& failure) {
+        throw UsageError(failure.what());
+    }
+    for (const std::string& extra : parser.remaining())
+        if (extra != "--") throw UsageError("unknown option " + extra);
+    for (const auto& [name, count] : flagCounts) m_values[name].assign(count, "");
+    for (const OptionSpec& option : options)
+        if (option.kind == OptionKind::value && m_values[option.name].size() > 1)
+            throw UsageError(std::string(option.name) + " is given more than once");
 }
 
-bool VerbOptions::nextOption(std::string& option) {
-    if (m_at == m_args.size()) return false;
-    m_option = m_args[m_at++];
-    if (m_option.rfind("--", 0) != 0) throw UsageError("unexpected \"" + m_option + "\"");
-    option = m_option;
-    return true;
+const std::vector<std::string>& Arguments::values(std::string_view option) const {
+    const auto found = m_values.find(option);
+    if (found == m_values.end()) throw std::logic_error("option " + std::string(option) + " is not declared");
+    return found->second;
 }
 
-const std::string& VerbOptions::text() {
-    if (m_at == m_args.size()) throw UsageError(m_option + " needs a value");
-    return m_args[m_at++];
+bool Arguments::has(std::string_view option) const { return !values(option).empty(); }
+
+std::optional<std::string> Arguments::text(std::string_view option) const {
+    const std::vector<std::string>& given = values(option);
+    if (given.empty()) return std::nullopt;
+    return given.front();
 }
 
-double VerbOptions::number() {
-    const std::string& word = text();
-    auto value = parseNumber(word);
-    if (!value) throw UsageError(m_option + ": \"" + word + "\" is not a number");
-    return *value;
+const std::vector<std::string>& Arguments::texts(std::string_view option) const { return values(option); }
+
+std::optional<double> Arguments::number(std::string_view option) const {
+    const std::optional<std::string> word = text(option);
+    if (!word) return std::nullopt;
+    const auto value = parseNumber(*word);
+    if (!value) throw UsageError(std::string(option) + ": " + quotedText(*word) + " is not a number");
+    return value;
 }
 
-long long VerbOptions::integer(long long min, long long max) {
-    const std::string& word = text();
-    auto value = integerText(word);
+std::optional<long long> Arguments::integer(std::string_view option, long long min, long long max) const {
+    const std::optional<std::string> word = text(option);
+    if (!word) return std::nullopt;
+    const auto value = integerText(*word);
     if (!value || *value < min || *value > max)
-        throw UsageError(m_option + ": \"" + word + "\" is not a whole number from " + std::to_string(min) + " to " +
-                         std::to_string(max));
-    return *value;
+        throw UsageError(std::string(option) + ": " + quotedText(*word) + " is not a whole number from " +
+                         std::to_string(min) + " to " + std::to_string(max));
+    return value;
 }
-
-void VerbOptions::unknown() const { throw UsageError("unknown option " + m_option); }
 
 void writeTextFile(const std::string& path, const std::string& content) {
     {

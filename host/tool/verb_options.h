@@ -1,32 +1,51 @@
-// What the verbs render, sweep and doc share: reading their words (the
-// positional ones first, then options with values) and writing their files.
+// What the verbs share: their command line, read by one parser (CLI11), and
+// writing their files.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
-
-#include "host/engine/pin_value.h"
 
 namespace tqhost {
 
-class VerbOptions {
-public:
-    // `args` starts with the verb; UsageError when fewer than `positional` words follow it.
-    VerbOptions(const std::vector<std::string>& args, size_t positional);
+enum class OptionKind {
+    flag,      // --json
+    value,     // --out FILE or --out=FILE, at most once
+    repeated,  // --set PIN=VALUE, as often as wanted
+};
 
-    const std::string& operator[](size_t i) const { return m_args.at(i + 1); }
-    // The next option ("--out"), or false at the end; a word that is no option is a usage error.
-    bool nextOption(std::string& option);
-    // The option's value: the next word.
-    const std::string& text();
-    double number();
-    long long integer(long long min, long long max);
-    [[noreturn]] void unknown() const;
+struct OptionSpec {
+    const char* name;  // "--out"
+    OptionKind kind;
+};
+
+// A verb's command line after the verb: its words in order and its options
+// in any order among them. Values are kept as text and read as numbers here,
+// through the host's number parse, so every verb says the same about a bad one.
+class Arguments {
+public:
+    enum class Request { run, help, version };  // --help (-h) and --version are every verb's
+
+    // UsageError for an unknown option, a missing value or a value option given twice.
+    Arguments(std::span<const OptionSpec> options, const std::vector<std::string>& args);
+
+    Request request() const { return m_request; }
+    const std::vector<std::string>& words() const { return m_words; }
+    bool has(std::string_view option) const;
+    std::optional<std::string> text(std::string_view option) const;
+    const std::vector<std::string>& texts(std::string_view option) const;  // of a repeated option
+    std::optional<double> number(std::string_view option) const;
+    std::optional<long long> integer(std::string_view option, long long min, long long max) const;
 
 private:
-    const std::vector<std::string>& m_args;
-    size_t m_at;
-    std::string m_option;
+    const std::vector<std::string>& values(std::string_view option) const;
+
+    Request m_request = Request::run;
+    std::vector<std::string> m_words;
+    std::map<std::string, std::vector<std::string>, std::less<>> m_values;  // a flag: one empty value per use
 };
 
 // Writes the whole text; HostError, and no file left behind, when that fails.

@@ -9,26 +9,23 @@
 
 namespace tqhost {
 
-const char* const kPinsUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost pins LIB MODULE [--json]\n"
     "  The pin table of one module (MODULE: its id, its name or its catalogue index), as the host reads it\n"
     "  with DM_PIN_PROPERTIES: index, name, direction, datatype, flags, default, list items and DSP pin index.\n"
     "  --json   one JSON object with the module and an array of its pins\n";
 
-namespace {
-
 std::string optionalJson(const std::optional<std::string>& text) { return text ? jsonString(*text) : "null"; }
 
-}  // namespace
-
-int pinsVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream&) {
-    const VerbArgs split = splitVerbArgs(args, {"--json"});
-    if (split.words.size() != 2) throw UsageError("give one pack and one module");
-    requireLoadable(split.words[0]);
-    const Library library(split.words[0]);
-    const ModuleInfo& module = library.module(split.words[1]);
+int pins(const Arguments& args, std::ostream& out, std::ostream&) {
+    if (args.words().size() != 2) throw UsageError("give one pack and one module");
+    requireLoadable(args.words()[0]);
+    const Library library(args.words()[0]);
+    const ModuleInfo& module = library.module(args.words()[1]);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
-    if (split.has("--json")) {
+    if (args.has("--json")) {
         out << "{\"index\":" << module.index << ",\"id\":" << jsonString(module.id) << ",\"pins\":[\n";
         for (size_t i = 0; i < pins.size(); ++i) {
             const PinInfo& pin = pins[i];
@@ -55,5 +52,11 @@ int pinsVerb(const std::vector<std::string>& args, std::ostream& out, std::ostre
     printTable(out, rows);
     return kExitOk;
 }
+
+const OptionSpec kOptions[] = {{"--json", OptionKind::flag}};
+
+}  // namespace
+
+const Verb kPinsVerb{"pins", kUsage, kOptions, &pins};
 
 }  // namespace tqhost

@@ -11,7 +11,9 @@
 
 namespace tqhost {
 
-const char* const kRenderUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost render LIB MODULE (--in IN.wav | --seconds S [--samplerate R]) [--out OUT.wav]\n"
     "                     [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]\n"
     "  Runs the module's DSP half over an audio file (its rate becomes the module's; its channels feed\n"
@@ -20,6 +22,8 @@ const char* const kRenderUsage =
     "  (clock, seconds, pin, value). Linux: WAV, FLAC, AIFF (libsndfile); Windows: WAV.\n"
     "  --set PIN=VALUE   a pin value before the start (name or index; numbers, yes/no, list entries)\n"
     "  --blocksize N     frames per process call (default 512)\n";
+
+}  // namespace
 
 void openAndAnnounce(DspInstance& dsp) {
     dsp.open();
@@ -104,22 +108,21 @@ std::string controlCsv(const std::vector<ControlReport>& control, int sampleRate
     return csv;
 }
 
-int renderVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    VerbOptions words(args, 2);
+namespace {
+
+int render(const Arguments& args, std::ostream& out, std::ostream& err) {
+    const std::vector<std::string>& words = args.words();
+    if (words.size() != 2) throw UsageError("give one pack and one module");
     RenderRequest request;
     request.module = words[1];
-    std::string inPath, outPath, controlPath;
-    bool haveSeconds = false;
-    for (std::string option; words.nextOption(option);) {
-        if (option == "--in") inPath = words.text();
-        else if (option == "--out") outPath = words.text();
-        else if (option == "--control-out") controlPath = words.text();
-        else if (option == "--seconds") request.seconds = words.number(), haveSeconds = true;
-        else if (option == "--samplerate") request.sampleRate = static_cast<int>(words.integer(1, 1000000));
-        else if (option == "--blocksize") request.blockSize = static_cast<int>(words.integer(1, 65536));
-        else if (option == "--set") request.settings.push_back(parseSetting(words.text()));
-        else words.unknown();
-    }
+    const std::string inPath = args.text("--in").value_or("");
+    const std::string outPath = args.text("--out").value_or("");
+    const std::string controlPath = args.text("--control-out").value_or("");
+    const bool haveSeconds = args.has("--seconds");
+    request.seconds = args.number("--seconds").value_or(0.0);
+    request.sampleRate = static_cast<int>(args.integer("--samplerate", 1, 1000000).value_or(request.sampleRate));
+    request.blockSize = static_cast<int>(args.integer("--blocksize", 1, 65536).value_or(request.blockSize));
+    for (const std::string& setting : args.texts("--set")) request.settings.push_back(parseSetting(setting));
     if (inPath.empty() == !haveSeconds) throw UsageError("give --in or --seconds");
     if (haveSeconds && !(request.seconds > 0 && request.seconds <= 24 * 3600))
         throw HostError("--seconds must be more than 0 and at most a day");
@@ -146,5 +149,15 @@ int renderVerb(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << '\n';
     return 0;
 }
+
+const OptionSpec kOptions[] = {
+    {"--in", OptionKind::value},        {"--out", OptionKind::value},        {"--control-out", OptionKind::value},
+    {"--seconds", OptionKind::value},   {"--samplerate", OptionKind::value}, {"--blocksize", OptionKind::value},
+    {"--set", OptionKind::repeated},
+};
+
+}  // namespace
+
+const Verb kRenderVerb{"render", kUsage, kOptions, &render};
 
 }  // namespace tqhost

@@ -9,7 +9,9 @@
 
 namespace tqhost {
 
-const char* const kRunUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost run [--record] LIB SCENARIO...\n"
     "  Plays each scenario file against the pack and reports its expectations; with several, a last\n"
     "  line counts them. A scenario that cannot be read, or stops at a line it cannot carry out, is an\n"
@@ -77,16 +79,16 @@ const char* const kRunUsage =
     "A failed expect or a module's protocol fault is reported as NAME:LINE: message and the run goes on\n"
     "(exit 1); a line that cannot be carried out stops the scenario (exit 2).\n";
 
-int runVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const VerbArgs split = splitVerbArgs(args, {"--record"});
-    const bool record = split.has("--record");
-    if (split.words.size() < 2) throw UsageError("give a pack and at least one scenario");
-    requireLoadable(split.words[0]);
-    const Library library(split.words[0]);
+int run(const Arguments& args, std::ostream& out, std::ostream& err) {
+    const std::vector<std::string>& words = args.words();
+    const bool record = args.has("--record");
+    if (words.size() < 2) throw UsageError("give a pack and at least one scenario");
+    requireLoadable(words[0]);
+    const Library library(words[0]);
     int worst = kExitOk;
     int counts[3] = {0, 0, 0};  // by exit code
-    for (size_t i = 1; i < split.words.size(); ++i) {
-        const std::string& name = split.words[i];
+    for (size_t i = 1; i < words.size(); ++i) {
+        const std::string& name = words[i];
         int result = kExitUsage;
         std::error_code ignored;
         std::ifstream script;
@@ -112,10 +114,16 @@ int runVerb(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         ++counts[result];
         worst = std::max(worst, result);
     }
-    if (split.words.size() > 2)
-        out << split.words.size() - 1 << " scenarios: " << counts[kExitOk] << " passed, "
+    if (words.size() > 2)
+        out << words.size() - 1 << " scenarios: " << counts[kExitOk] << " passed, "
             << counts[kExitExpectationFailed] << " failed, " << counts[kExitUsage] << " stopped by an error\n";
     return worst;
 }
+
+const OptionSpec kOptions[] = {{"--record", OptionKind::flag}};
+
+}  // namespace
+
+const Verb kRunVerb{"run", kUsage, kOptions, &run};
 
 }  // namespace tqhost

@@ -12,15 +12,15 @@
 
 namespace tqhost {
 
-const char* const kSweepUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost sweep LIB MODULE --pin IN --from A --to B --steps N [--set PIN=VALUE ...] [--curve]\n"
     "                    --out FILE.csv|FILE.svg\n"
     "  Steps input IN from A to B in N points and records every numeric output: an audio input gets\n"
     "  one block of constant input per step, a DSP control input a status change, a GUI pin a change\n"
     "  report. FILE.csv gets the numbers; FILE.svg a line plot, with the numbers in FILE.csv beside it.\n"
     "  --curve   tq_4Shaping: the bent value a/10 (output + input) beside the output a/10 - s\n";
-
-namespace {
 
 constexpr float kSweepRate = 44100.0f;
 constexpr int32_t kSweepBlock = 64;
@@ -152,24 +152,22 @@ Plot sweepPlot(const SweepResult& result) {
             result.inputs, result.outputs, false};
 }
 
-int sweepVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    VerbOptions words(args, 2);
+namespace {
+
+int sweep(const Arguments& args, std::ostream& out, std::ostream&) {
+    const std::vector<std::string>& words = args.words();
+    if (words.size() != 2) throw UsageError("give one pack and one module");
+    for (const char* needed : {"--pin", "--from", "--to", "--steps", "--out"})
+        if (!args.has(needed)) throw UsageError("--pin, --from, --to, --steps and --out are needed");
     SweepRequest request;
     request.module = words[1];
-    std::string outPath;
-    bool haveFrom = false, haveTo = false, haveSteps = false;
-    for (std::string option; words.nextOption(option);) {
-        if (option == "--pin") request.pin = words.text();
-        else if (option == "--from") request.from = words.number(), haveFrom = true;
-        else if (option == "--to") request.to = words.number(), haveTo = true;
-        else if (option == "--steps") request.steps = static_cast<int>(words.integer(2, 100000)), haveSteps = true;
-        else if (option == "--set") request.settings.push_back(parseSetting(words.text()));
-        else if (option == "--curve") request.curve = true;
-        else if (option == "--out") outPath = words.text();
-        else words.unknown();
-    }
-    if (request.pin.empty() || !haveFrom || !haveTo || !haveSteps || outPath.empty())
-        throw UsageError("--pin, --from, --to, --steps and --out are needed");
+    request.pin = *args.text("--pin");
+    request.from = *args.number("--from");
+    request.to = *args.number("--to");
+    request.steps = static_cast<int>(*args.integer("--steps", 2, 100000));
+    for (const std::string& setting : args.texts("--set")) request.settings.push_back(parseSetting(setting));
+    request.curve = args.has("--curve");
+    const std::string outPath = *args.text("--out");
     const bool svg = outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".svg") == 0;
     requireLoadable(words[0]);
     const Library library(words[0]);
@@ -182,5 +180,15 @@ int sweepVerb(const std::vector<std::string>& args, std::ostream& out, std::ostr
         << result.outputs.size() << " outputs, written to " << csvPath << (svg ? " and " + outPath : "") << '\n';
     return 0;
 }
+
+const OptionSpec kOptions[] = {
+    {"--pin", OptionKind::value},   {"--from", OptionKind::value}, {"--to", OptionKind::value},
+    {"--steps", OptionKind::value}, {"--set", OptionKind::repeated}, {"--curve", OptionKind::flag},
+    {"--out", OptionKind::value},
+};
+
+}  // namespace
+
+const Verb kSweepVerb{"sweep", kUsage, kOptions, &sweep};
 
 }  // namespace tqhost

@@ -16,7 +16,9 @@
 
 namespace tqhost {
 
-const char* const kValidateUsage =
+namespace {
+
+const char* const kUsage =
     "usage: tqhost validate LIB [options]   run the battery of checks over every module of a pack\n"
     "       tqhost validate --list          list the checks, one line each on what it proves\n"
     "options:\n"
@@ -33,8 +35,6 @@ const char* const kValidateUsage =
     "                    check in this process, for a debugger (a crash then ends the run)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
-namespace {
-
 struct Options {
     std::string library;
     std::optional<uint32_t> seed;
@@ -46,52 +46,42 @@ struct Options {
     int timeoutMs = kDefaultTimeoutMs;
 };
 
-// Options in any order; a usage problem is thrown as UsageError.
-Options parseOptions(const std::vector<std::string>& args) {
-    Options options;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
-            return args[++i];
-        };
-        auto number = [&](long long low, long long high) {
-            const std::string& text = value();
-            const auto parsed = integerText(text);
-            if (!parsed || *parsed < low || *parsed > high)
-                throw UsageError(arg + " takes a whole number from " + std::to_string(low) + " to " +
-                                 std::to_string(high) + ", not \"" + text + "\"");
-            return *parsed;
-        };
-        auto pattern = [&]() {
-            const std::string& text = value();
-            try {
-                return std::regex(text);
-            } catch (const std::regex_error&) {
-                throw UsageError(arg + ": \"" + text + "\" is not a regular expression");
-            }
-        };
-        if (arg == "--seed") options.seed = static_cast<uint32_t>(number(0, 0xFFFFFFFFLL));
-        else if (arg == "--repeat") options.repeat = static_cast<int>(number(1, 1000));
-        else if (arg == "--timeout-ms") options.timeoutMs = static_cast<int>(number(1, 86400000));
-        else if (arg == "--include") options.include.push_back(pattern());
-        else if (arg == "--exclude") options.exclude.push_back(pattern());
-        else if (arg == "--module") options.modules.push_back(value());
-        else if (arg == "--only-failed") options.onlyFailed = true;
-        else if (arg == "--json") options.json = true;
-        else if (arg == "--quick") options.quick = true;
-        else if (arg == "--list") options.list = true;
-        else if (arg == "--isolate") {
-            const std::string& mode = value();
-            if (mode == "module") options.isolation = Options::Isolation::Module;
-            else if (mode == "test") options.isolation = Options::Isolation::Test;
-            else if (mode == "none") options.isolation = Options::Isolation::None;
-            else throw UsageError("--isolate takes module, test or none, not \"" + mode + "\"");
-        } else if (!arg.empty() && arg[0] == '-') throw UsageError("unknown option " + arg);
-        else if (options.library.empty()) options.library = arg;
-        else throw UsageError("one pack at a time; \"" + arg + "\" is a second one");
+std::vector<std::regex> patterns(const Arguments& args, std::string_view option) {
+    std::vector<std::regex> compiled;
+    for (const std::string& text : args.texts(option)) {
+        try {
+            compiled.emplace_back(text);
+        } catch (const std::regex_error&) {
+            throw UsageError(std::string(option) + ": " + quotedText(text) + " is not a regular expression");
+        }
     }
-    if (options.library.empty() && !options.list) throw UsageError("no pack given");
+    return compiled;
+}
+
+Options::Isolation isolation(const Arguments& args) {
+    const std::string mode = args.text("--isolate").value_or("module");
+    if (mode == "module") return Options::Isolation::Module;
+    if (mode == "test") return Options::Isolation::Test;
+    if (mode == "none") return Options::Isolation::None;
+    throw UsageError("--isolate takes module, test or none, not " + quotedText(mode));
+}
+
+Options readOptions(const Arguments& args) {
+    Options options;
+    options.list = args.has("--list");
+    if (args.words().size() > 1) throw UsageError("one pack at a time; " + quotedText(args.words()[1]) + " is a second one");
+    if (args.words().empty() && !options.list) throw UsageError("no pack given");
+    if (!args.words().empty()) options.library = args.words()[0];
+    if (auto seed = args.integer("--seed", 0, 0xFFFFFFFFLL)) options.seed = static_cast<uint32_t>(*seed);
+    options.repeat = static_cast<int>(args.integer("--repeat", 1, 1000).value_or(1));
+    options.timeoutMs = static_cast<int>(args.integer("--timeout-ms", 1, 86400000).value_or(kDefaultTimeoutMs));
+    options.include = patterns(args, "--include");
+    options.exclude = patterns(args, "--exclude");
+    options.modules = args.texts("--module");
+    options.onlyFailed = args.has("--only-failed");
+    options.json = args.has("--json");
+    options.quick = args.has("--quick");
+    options.isolation = isolation(args);
     return options;
 }
 
@@ -111,10 +101,8 @@ void listChecks(std::ostream& out) {
     }
 }
 
-}  // namespace
-
-int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options options = parseOptions(args);
+int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
+    const Options options = readOptions(args);
     if (options.list) {
         listChecks(out);
         return kExitOk;
@@ -167,5 +155,16 @@ int validateVerb(const std::vector<std::string>& args, std::ostream& out, std::o
     }
     return printer.finish(seed, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
+
+const OptionSpec kOptions[] = {
+    {"--seed", OptionKind::value},      {"--repeat", OptionKind::value},  {"--include", OptionKind::repeated},
+    {"--exclude", OptionKind::repeated}, {"--module", OptionKind::repeated}, {"--only-failed", OptionKind::flag},
+    {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
+    {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},
+};
+
+}  // namespace
+
+const Verb kValidateVerb{"validate", kUsage, kOptions, &validate};
 
 }  // namespace tqhost
