@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <map>
 #include <set>
 #include <sstream>
@@ -157,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                       "dsp-scheduled-calls-delivered ", "module-unload "},
                      ""},
         ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "--repeat: \"0\" is not a whole number from 1 to 1000"},
+        ValidateCase{"bad_jobs", {"--jobs", "0"}, kExitUsage, {}, "--jobs: \"0\" is not a whole number from 1 to 1024"},
+        ValidateCase{"junit_file_that_cannot_be_written",
+                     {"--module", "fx_Good", "--junit", "no-such-folder/results.xml"}, kExitUsage, {},
+                     "cannot write the JUnit file \"no-such-folder/results.xml\""},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
@@ -186,6 +192,12 @@ struct CaughtCase {
 };
 
 void PrintTo(const CaughtCase& c, std::ostream* out) { *out << c.module; }
+
+std::string caughtCaseName(const ::testing::TestParamInfo<CaughtCase>& info) {
+    std::string name = info.param.module;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 class CaughtOnlyByItsCheck : public ::testing::TestWithParam<CaughtCase> {};
 
@@ -245,11 +257,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave "},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 44160, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
-    [](const ::testing::TestParamInfo<CaughtCase>& info) {
-        std::string name = info.param.module;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+    caughtCaseName);
+
+#ifdef _WIN32
+// Only the 32-bit Windows ABI lets a host call with the stack aligned to 4
+// bytes, so only there does unusual-host-states misalign it.
+INSTANTIATE_TEST_SUITE_P(WindowsAbi, CaughtOnlyByItsCheck,
+                         ::testing::Values(CaughtCase{"fx_AlignedStack", "unusual-host-states",
+                                                      "the child process ended (exception 0xC0000005"}),
+                         caughtCaseName);
+#endif
 
 // The reasons of the checks a run of dsp-process-finite-audio on fx_RareNaN
 // failed: where its rare NaN was found shows which inputs a seed drew.
@@ -281,6 +298,52 @@ TEST(ValidateSeed, EachRepetitionHasASeedOfItsOwn) {
         places.insert(found->second);
     }
     EXPECT_EQ(places.size(), 3u);
+}
+
+std::string validateFixture(std::vector<std::string> options) {
+    std::vector<std::string> args = {"validate", faultyPack(), "--seed", "7"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+    return out.str();
+}
+
+// Modules validated at once, a crashing one among them, are reported as one
+// after the other are: in catalogue order, with the same results.
+TEST(ValidateJobs, ParallelModulesKeepTheCatalogueOrder) {
+    const std::vector<std::string> options = {"--include", "^(catalogue-row|dsp-process-protocol|module-unload)$",
+                                              "--timeout-ms", "3000"};
+    auto withJobs = [&](const char* jobs) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"--jobs", jobs});
+        // Times and the totals line differ from run to run.
+        return std::regex_replace(validateFixture(args), std::regex(R"(\([0-9.]+ s\)|in [0-9.]+ s)"), "");
+    };
+    const std::string serial = withJobs("1");
+    EXPECT_NE(serial.find("failed  fx_Crash  dsp-process-protocol"), std::string::npos) << serial;
+    EXPECT_EQ(withJobs("8"), serial);
+}
+
+// --junit writes a test case per module and check, a failure or a skipping with its reason.
+TEST(ValidateJUnit, OneTestCasePerModuleAndCheck) {
+    const std::string file = testing::binaryFile("validate_test_results.xml");
+    validateFixture({"--module", "fx_NaN", "--module", "fx_NoGui", "--include",
+                     "^(catalogue-row|dsp-process-finite-audio|gui-lifecycle)$", "--junit", file});
+    std::ifstream in(file, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ",
+             "tests=\"6\" failures=\"1\" errors=\"0\" skipped=\"1\"",
+             "<testsuite name=\"fx_NaN\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"0\"",
+             "<property name=\"seed\" value=\"7\"/>",
+             "<testcase classname=\"fx_NaN\" name=\"catalogue-row\" time=\"",
+             "<testcase classname=\"fx_NaN\" name=\"dsp-process-finite-audio\" time=\"",
+             "<failure message=\"&quot;OUT&quot; sample 0 is nan at 44100 Hz",
+             "<testcase classname=\"fx_NoGui\" name=\"gui-lifecycle\" time=\"",
+             "<skipped message=\"the half cannot be created (see module-halves): ",
+             "</testsuite>\n</testsuites>\n"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+    EXPECT_EQ(xml.find("<failure", xml.find("fx_NoGui")), std::string::npos) << xml;
 }
 
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "host/validate/validate_child.h"
 
@@ -31,5 +32,10 @@ private:
     std::ostream& m_out;
     int m_counts[3] = {0, 0, 0};
 };
+
+// The reports as JUnit XML: a test suite per module, a test case per check
+// (with " #N" under --repeat), its failure or its skipping with the reason.
+void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, const std::vector<Report>& reports,
+                bool repetitions);
 
 }  // namespace tqhost

@@ -31,7 +31,7 @@ constexpr Check kChecks[] = {
     {"dsp-process-protocol",
      "over the same grid every status is a known one, no time stamp is in the past and the host records no fault",
      &dspProtocol},
-    {"dsp-process-oversized-call", "process calls larger than the announced block size are handled without a fault",
+    {"dsp-process-oversized-call", "process calls larger than the announced block size cause no fault that calls of that size do not",
      &dspOversizedCall},
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
@@ -50,8 +50,8 @@ constexpr Check kChecks[] = {
                              "the x87 control word changed",
      &processorStateKept},
     {"unusual-host-states",
-     "calls with the stack 4 bytes off its alignment, with floating-point exceptions unmasked and with "
-     "flush-to-zero and denormals-are-zero set give no fault and finite outputs",
+     "with flush-to-zero and denormals-are-zero set, with the exceptions unmasked that a call does not raise masked, "
+     "and (Windows) with the stack 4 bytes off its alignment, both halves give no fault and finite outputs",
      &unusualHostStates},
     {"dsp-scheduled-calls-delivered",
      "with short pin values the DSP half's scheduled calls fall due within 10 s and are handled without a fault",

@@ -1,11 +1,16 @@
 #include "host/validate/validate_child.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "host/base/text.h"
 #include "host/platform/platform.h"
@@ -104,6 +109,50 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             break;
         }
     }
+}
+
+void runModules(const ChildPlan& plan, const std::vector<const ProbedModule*>& modules, const std::vector<Item>& items,
+                int jobs, const std::function<void(const Report&)>& report) {
+    if (jobs <= 1 || modules.size() <= 1) {
+        for (const ProbedModule* module : modules) runInChildren(plan, *module, items, report);
+        return;
+    }
+    struct Done {
+        bool done = false;
+        std::vector<Report> reports;
+        std::exception_ptr error;
+    };
+    std::vector<Done> done(modules.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < modules.size(); i = next++) {
+            Done result;
+            try {
+                runInChildren(plan, *modules[i], items, [&](const Report& one) { result.reports.push_back(one); });
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            result.done = true;
+            const std::lock_guard lock(mutex);
+            done[i] = std::move(result);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t j = 0; j < std::min(static_cast<size_t>(jobs), modules.size()); ++j) workers.emplace_back(work);
+    std::exception_ptr error;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done[i].done; });
+        const Done result = std::move(done[i]);
+        lock.unlock();
+        for (const Report& one : result.reports) report(one);
+        if (result.error && !error) error = result.error;
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (error) std::rethrow_exception(error);
 }
 
 // tqhost --child validate LIB INDEX SEED quick|full CHECK#REPETITION...

@@ -13,8 +13,9 @@
 // own writes, one only on ticks, and a plain exit status 3 at unload. The
 // last ones break what real hosts do: a GUI half that keeps its state in a
 // static, a DSP half that computes into a shared buffer, one that leaves
-// flush-to-zero set, one that divides by a denormal, and one whose call
-// scheduled a second ahead faults when it is delivered.
+// flush-to-zero set, one that divides by a denormal, one whose call
+// scheduled a second ahead faults when it is delivered, and one that needs
+// the stack aligned to 16 bytes at every call.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
@@ -49,6 +50,7 @@ enum Fault {
     FLUSH_LEFT_ON,   // every process call sets flush-to-zero and leaves it set
     DENORMAL_DIVISOR,  // scales by a denormal divided by itself, which denormals-are-zero makes NaN
     LATE_CALL_FAULT,   // at DM_OPEN schedules a call a second ahead, which asks for the buffer of no pin
+    ALIGNED_STACK,     // crashes in a process call entered with the stack off its 16-byte alignment
     FAULTS
 };
 
@@ -57,7 +59,7 @@ constexpr const char* kIds[FAULTS] = {
     "fx_BadDefault", "fx_SharedMember", "fx_NoGui", "fx_OpenFault", "fx_BadStatus", "fx_Insomniac",
     "fx_TicksLeftOn", "fx_BadGuiWrite", "fx_UnloadCrash", "fx_Infinite", "fx_Oversized", "fx_PastStamp",
     "fx_PoolOf56", "fx_EchoFault", "fx_TickFault", "fx_UnloadExit", "fx_StaticPanel", "fx_SharedScratch",
-    "fx_FlushLeftOn", "fx_DenormalDivisor", "fx_LateCallFault"};
+    "fx_FlushLeftOn", "fx_DenormalDivisor", "fx_LateCallFault", "fx_AlignedStack"};
 
 enum Pin { IN, OUT, GAIN, LEVEL, PINS };  // LEVEL is a GUI pin only: not a DSP pin
 
@@ -114,6 +116,13 @@ float output(const Gain& module, int32_t frame, float value) {
     }
 }
 
+// Stands for code built for a 16-byte aligned stack, such as a vector spill
+// with movaps: entered with the stack aligned (4 bytes below a 16-byte
+// boundary), its frame pointer is 8 bytes past one.
+__attribute__((noinline)) void requireAlignedStack() {
+    if ((reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & 15) != 8) crash(4);
+}
+
 // [audio thread]
 void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
     auto* module = static_cast<Gain*>(owner);
@@ -130,6 +139,7 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
             std::free(block);
             break;
         }
+        case ALIGNED_STACK: requireAlignedStack(); break;
         case FLUSH_LEFT_ON: {
             uint32_t mxcsr;
             asm volatile("stmxcsr %0" : "=m"(mxcsr));
