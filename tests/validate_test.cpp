@@ -353,6 +353,17 @@ TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     EXPECT_EQ(out.str(), "");
 }
 
+// The drive gives the pulse generator's periods values short enough for the
+// calls it schedules to be delivered: the check passes rather than skips.
+TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", pack().path(), "--module", "tq_Choke3", "--include", "^dsp-scheduled-calls-delivered$"},
+                      out, err),
+              kExitOk)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("passed  tq_Choke3  dsp-scheduled-calls-delivered"), std::string::npos) << out.str();
+}
+
 // Every module of our pack passes the whole battery.
 TEST(ValidateOurPack, EveryModulePassesEveryCheck) {
     std::ostringstream out, err;
