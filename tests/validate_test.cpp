@@ -168,8 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
-// A fault at DM_OPEN fails every check that opens the DSP half and judges
-// its faults: the lifecycle check among them.
+// Faults that more than one check sees: a fault at DM_OPEN fails every
+// check that opens the DSP half, and the record fx_AnyKind makes for kind 0
+// cannot be closed, so a sanitizer build reports it leaked when the process ends.
 ValidateCase breaks(const char* name, const char* module, const char* check, const char* reason) {
     return {name, {"--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
             {std::string("failed  ") + module + "  " + check + "  (", reason}, ""};
@@ -178,7 +179,9 @@ ValidateCase breaks(const char* name, const char* module, const char* check, con
 INSTANTIATE_TEST_SUITE_P(
     CheckCanFail, Validate,
     ::testing::Values(breaks("dsp_lifecycle", "fx_OpenFault", "dsp-lifecycle",
-                             "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist")),
+                             "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist"),
+                      breaks("make_module_kinds", "fx_AnyKind", "make-module-kinds",
+                             "kind 0) returned a record; only kinds 1 (DSP) and 2 (GUI) make an instance")),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
 // Each check and each promise of the battery has a module of the faulty
@@ -220,8 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
     FaultyPack, CaughtOnlyByItsCheck,
     ::testing::Values(
         CaughtCase{"fx Spaced", "catalogue-row", "the id \"fx Spaced\" holds a space"},
-        CaughtCase{"fx_AnyKind", "make-module-kinds",
-                   "kind 0) returned a record; only kinds 1 (DSP) and 2 (GUI) make an instance"},
         CaughtCase{"fx_BadDefault", "pin-table-well-formed",
                    "pin 2 \"GAIN\" (DT_REAL) has the default \"one\", which is not a number"},
         CaughtCase{"fx_SharedMember", "pin-table-stable",
@@ -316,8 +317,8 @@ TEST(ValidateJobs, ParallelModulesKeepTheCatalogueOrder) {
     auto withJobs = [&](const char* jobs) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"--jobs", jobs});
-        // Times and the totals line differ from run to run.
-        return std::regex_replace(validateFixture(args), std::regex(R"(\([0-9.]+ s\)|in [0-9.]+ s)"), "");
+        // Times, and the process ids in a sanitizer's report, differ from run to run.
+        return std::regex_replace(validateFixture(args), std::regex(R"(\([0-9.]+ s\)|in [0-9.]+ s|==[0-9]+==)"), "");
     };
     const std::string serial = withJobs("1");
     EXPECT_NE(serial.find("failed  fx_Crash  dsp-process-protocol"), std::string::npos) << serial;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -219,13 +220,20 @@ void instancesAtOnce(CheckContext& c) {
     std::deque<DspScript> threaded;
     for (uint32_t seed : seeds) threaded.emplace_back(c, seed);
     GuiScript gui[] = {{c, seeds[0]}, {c, seeds[1]}};
-    // Every thread waits until all have started, so that their calls overlap.
+    // Every thread waits until all have started, so that their calls overlap;
+    // what a thread throws is thrown again once all have ended.
     std::atomic<int> ready{0};
+    std::exception_ptr thrown[kAudioThreads + 1];
+    int started = 0;
     auto together = [&](auto&& work) {
-        return [&ready, work] {
+        return [&ready, &error = thrown[started++], work] {
             ++ready;
             while (ready.load() < kAudioThreads + 1) std::this_thread::yield();
-            work();
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
         };
     };
     std::vector<std::thread> threads;
@@ -237,6 +245,8 @@ void instancesAtOnce(CheckContext& c) {
         for (GuiScript& script : gui) script.close();
     }));
     for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& error : thrown)
+        if (error) std::rethrow_exception(error);
     for (int i = 0; i < kAudioThreads; ++i)
         requireSameAsAlone(serial[i], threaded[i], "DSP half",
                            "processing on its own thread beside " + std::to_string(kAudioThreads - 1) +
