@@ -19,6 +19,7 @@
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "se_sdk2/protocol.h"
 #include "tests/host_fixture/fixture_export.h"
@@ -98,7 +99,8 @@ struct Gain {
 };
 
 // SHARED_SCRATCH's buffer, and how often it goes over it: long enough for
-// the calls of instances on other threads to overlap.
+// the calls of instances on other threads to overlap. It also gives up its
+// time slice in the middle, so that they overlap on one core as well.
 constexpr int kScratchPasses = 200;
 volatile float sharedScratch[4096];
 
@@ -149,6 +151,7 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
         }
         case SHARED_SCRATCH:
             for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = module->in[offset + i] * module->gain;
+            std::this_thread::yield();
             for (int pass = 0; pass < kScratchPasses; ++pass)
                 for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = sharedScratch[i];
             for (int32_t i = 0; i < frames; ++i) module->out[offset + i] = sharedScratch[i];
