@@ -3,8 +3,9 @@
 # the 32-bit g++ (multilib), the MinGW-w64 cross-compiler, Wine with its 32-bit
 # half (i386 multiarch), the 32-bit Google Benchmark and libsndfile, clang with its
 # run-times (32-bit sanitizers and libFuzzer; it uses multilib's 32-bit libstdc++),
-# the header-only CLI11 and nlohmann-json, and Chromium (the test of the HTML
-# module reference loads it in a headless browser).
+# the header-only CLI11 and nlohmann-json, Chromium (the test of the HTML
+# module reference loads it in a headless browser) and Valgrind (its DRD
+# watches the threads of validate's instances-at-once).
 # It prints one line per step; the package manager's own output goes to a log.
 set -eu
 
@@ -13,7 +14,7 @@ SUDO=""
 
 packages="cmake g++ g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest
           libbenchmark-dev:i386 libsndfile1-dev:i386 wine wine32:i386 clang libclang-rt-14-dev
-          libcli11-dev nlohmann-json3-dev chromium"
+          libcli11-dev nlohmann-json3-dev chromium valgrind"
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 

@@ -21,6 +21,11 @@ check_debug_build() {
 
 cmake --workflow --preset linux-x86
 check_debug_build linux-x86-debug build/linux-x86-debug/bin/tqhost
+# Valgrind's DRD watches the threads of validate's instances-at-once (four DSP
+# halves at once, the GUI halves beside them) for data races in the pack or the
+# host: ThreadSanitizer has no 32-bit x86 run-time. About 3 s.
+valgrind --tool=drd -q --error-exitcode=1 build/linux-x86/bin/tqhost validate build/linux-x86/bin/tq_kWEAVE.sem \
+  --isolate none --include '^instances-at-once$' --quick
 # The same suite under clang's AddressSanitizer and UndefinedBehaviorSanitizer,
 # plus a bounded run of each libFuzzer target.
 cmake --workflow --preset linux-x86-sanitize

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -96,9 +98,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"{\"module\":\"fx_UnloadCrash\",\"check\":\"module-unload\",\"result\":\"failed\",",
                       "{\"total\":2,\"passed\":1,\"failed\":1,"},
                      ""},
-        ValidateCase{"unload_is_not_judged_in_process",
-                     {"--module", "fx_UnloadCrash", "--isolate", "none", "--include", "^module-unload$"}, kExitOk,
-                     {"skipped fx_UnloadCrash  module-unload", "which --isolate none has not"}, ""},
+        // module-unload unloads the pack in a child of its own, also when every check runs in the tool.
+        ValidateCase{"unload_is_judged_in_process_too",
+                     {"--module", "fx_UnloadCrash", "--isolate", "none", "--include", "^module-unload$"},
+                     kExitExpectationFailed,
+                     {"failed  fx_UnloadCrash  module-unload", ") after module-halves, while the pack was unloaded"},
+                     ""},
+        // Without module-unload, the last check before the pack's unload takes the blame.
+        ValidateCase{"bad_end_of_the_child_fails_its_last_check",
+                     {"--module", "fx_UnloadExit", "--include", "^(module-halves|dsp-lifecycle)$"},
+                     kExitExpectationFailed,
+                     {"passed  fx_UnloadExit  module-halves", "failed  fx_UnloadExit  dsp-lifecycle",
+                      "the child process ended (exit status 3) after the check, while the pack was unloaded"},
+                     ""},
+        // The quick grid keeps 192 kHz, where fx_PastStamp's fault is.
+        ValidateCase{"quick_grid_keeps_the_highest_rate",
+                     {"--module", "fx_PastStamp", "--quick", "--include", "^dsp-process-protocol$"},
+                     kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 192000 Hz"}, ""},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
                      {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
@@ -153,57 +169,56 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--module", "fx_Good", "--include", "^catalogue-row$", "--seed", "3"}, kExitOk,
                      {": seed 3, 1 module, 1 check each\n", "\n1 check: 1 passed, 0 failed, 0 skipped in "}, ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
-                     {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "module-unload "}, ""},
+                     {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "instances-independent ",
+                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ",
+                      "dsp-scheduled-calls-delivered ", "module-unload "},
+                     ""},
         ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
                      {"[{\"name\":\"module-halves\",\"proves\":\"makeModule creates", "},{\"name\":\"module-unload\",\"proves\":\""},
                      ""},
         ValidateCase{"bad_repeat", {"--repeat", "0"}, kExitUsage, {}, "\"0\" is out of range (--repeat: 1 to 1000)"},
+        ValidateCase{"bad_jobs", {"--jobs", "0"}, kExitUsage, {}, "\"0\" is out of range (--jobs: 1 to 1024)"},
+        ValidateCase{"junit_file_that_cannot_be_written",
+                     {"--module", "fx_Good", "--junit", "no-such-folder/results.xml"}, kExitUsage, {},
+                     "cannot write the JUnit file \"no-such-folder/results.xml\""},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
-// Every check fails on the module of the faulty pack made to break it.
+// Faults that more than one check sees: a fault at DM_OPEN fails every
+// check that opens the DSP half, and the record fx_AnyKind makes for kind 0
+// cannot be closed, so a sanitizer build reports it leaked when the process ends.
 ValidateCase breaks(const char* name, const char* module, const char* check, const char* reason) {
     return {name, {"--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
             {std::string("failed  ") + module + "  " + check + "  ", reason}, ""};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EachCheckCanFail, Validate,
-    ::testing::Values(
-        breaks("catalogue_row", "fx Spaced", "catalogue-row", "the id \"fx Spaced\" holds a space"),
-        breaks("make_module_kinds", "fx_AnyKind", "make-module-kinds",
-               "kind 0) returned a record; only kinds 1 (DSP) and 2 (GUI) make an instance"),
-        breaks("pin_table_well_formed", "fx_BadDefault", "pin-table-well-formed",
-               "pin 2 \"GAIN\" (DT_REAL) has the default \"one\", which is not a number"),
-        breaks("pin_table_stable", "fx_SharedMember", "pin-table-stable",
-               "pin 2 \"GAIN\" is bound to the same member address in two instances"),
-        breaks("module_halves", "fx_NoGui", "module-halves", "the GUI half: makeModule returned null"),
-        breaks("dsp_lifecycle", "fx_OpenFault", "dsp-lifecycle", "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist"),
-        breaks("dsp_process_protocol", "fx_BadStatus", "dsp-process-protocol",
-               "HM_PIN_STATUS with the unknown status 7 on DSP pin 1 at 44100 Hz"),
-        breaks("dsp_process_oversized_call", "fx_NaN", "dsp-process-oversized-call",
-               "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample 0 is nan"),
-        breaks("dsp_sleeps_when_idle", "fx_Insomniac", "dsp-sleeps-when-idle",
-               "the module neither asked to sleep nor scheduled an event"),
-        breaks("gui_random_changes", "fx_BadGuiWrite", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"),
-        breaks("gui_ticks_consistent", "fx_TicksLeftOn", "gui-ticks-consistent",
-               "the GUI half was closed with ticks still on")),
+    CheckCanFail, Validate,
+    ::testing::Values(breaks("dsp_lifecycle", "fx_OpenFault", "dsp-lifecycle",
+                             "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist"),
+                      breaks("make_module_kinds", "fx_AnyKind", "make-module-kinds",
+                             "kind 0) returned a record; only kinds 1 (DSP) and 2 (GUI) make an instance")),
     [](const ::testing::TestParamInfo<ValidateCase>& info) { return std::string(info.param.name); });
 
-// Each promise of the battery has a module of the faulty pack that breaks it
-// where only the check making that promise looks: the whole battery on that
+// Each check and each promise of the battery has a module of the faulty
+// pack that breaks it where only that check looks: the whole battery on that
 // module fails that check and passes or skips every other.
 struct CaughtCase {
     const char* module;
     const char* check;   // the one check that must fail
     const char* reason;  // found in its reason
-    std::vector<std::string> options = {};      // after "validate PACK --module MODULE"
-    std::vector<std::string> alsoFailing = {};  // checks that cannot help failing with it
+    std::vector<std::string> options = {};  // after "validate PACK --module MODULE"
 };
 
 void PrintTo(const CaughtCase& c, std::ostream* out) { *out << c.module; }
+
+std::string caughtCaseName(const ::testing::TestParamInfo<CaughtCase>& info) {
+    std::string name = info.param.module;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
 
 class CaughtOnlyByItsCheck : public ::testing::TestWithParam<CaughtCase> {};
 
@@ -214,12 +229,9 @@ TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
     const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module);
-    std::vector<std::string> expected = c.alsoFailing;
-    expected.push_back(c.check);
-    std::sort(expected.begin(), expected.end());
     std::vector<std::string> names;
     for (const auto& [name, reason] : failed) names.push_back(name);
-    EXPECT_EQ(names, expected) << out.str();
+    EXPECT_EQ(names, std::vector<std::string>{c.check}) << out.str();
     const auto caught = failed.find(c.check);
     ASSERT_NE(caught, failed.end()) << out.str();
     EXPECT_NE(caught->second.find(c.reason), std::string::npos) << caught->second;
@@ -228,6 +240,17 @@ TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
 INSTANTIATE_TEST_SUITE_P(
     FaultyPack, CaughtOnlyByItsCheck,
     ::testing::Values(
+        CaughtCase{"fx Spaced", "catalogue-row", "the id \"fx Spaced\" holds a space"},
+        CaughtCase{"fx_BadDefault", "pin-table-well-formed",
+                   "pin 2 \"GAIN\" (DT_REAL) has the default \"one\", which is not a number"},
+        CaughtCase{"fx_SharedMember", "pin-table-stable",
+                   "pin 2 \"GAIN\" is bound to the same member address in two instances"},
+        CaughtCase{"fx_NoGui", "module-halves", "the GUI half: makeModule returned null"},
+        CaughtCase{"fx_BadStatus", "dsp-process-protocol",
+                   "HM_PIN_STATUS with the unknown status 7 on DSP pin 1 at 44100 Hz"},
+        CaughtCase{"fx_Insomniac", "dsp-sleeps-when-idle", "the module neither asked to sleep nor scheduled an event"},
+        CaughtCase{"fx_BadGuiWrite", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"},
+        CaughtCase{"fx_TicksLeftOn", "gui-ticks-consistent", "the GUI half was closed with ticks still on"},
         CaughtCase{"fx_Infinite", "dsp-process-finite-audio",
                    "\"OUT\" sample 0 is inf at 44100 Hz, block size 1, clock 0, from finite inputs"},
         CaughtCase{"fx_Oversized", "dsp-process-oversized-call",
@@ -238,15 +261,31 @@ INSTANTIATE_TEST_SUITE_P(
         // dsp-lifecycle open the module 57 times.
         CaughtCase{"fx_PoolOf56", "dsp-lifecycle", "round 57: HM_PIN_BUFFER: DSP pin 99 does not exist",
                    {"--isolate", "test"}},
-        // gui-ticks-consistent drives the GUI half through the same changes
-        // and echo modes, so a protocol fault of that drive fails it too.
         CaughtCase{"fx_EchoFault", "gui-random-changes",
-                   "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99", {}, {"gui-ticks-consistent"}},
+                   "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99"},
         CaughtCase{"fx_TickFault", "gui-ticks-consistent",
                    "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent"},
         CaughtCase{"fx_UnloadExit", "module-unload",
-                   "the child process ended (exit status 3) after gui-ticks-consistent, while the pack was unloaded"}),
-    [](const ::testing::TestParamInfo<CaughtCase>& info) { return std::string(info.param.module); });
+                   "the child process ended (exit status 3) after module-halves, while the pack was unloaded"},
+        CaughtCase{"fx_StaticPanel", "instances-independent",
+                   "the GUI half driven in turn with a second instance differs from the same drive alone"},
+        CaughtCase{"fx_SharedScratch", "instances-at-once",
+                   "the DSP half processing on its own thread beside 3 other instances and the GUI halves differs"},
+        CaughtCase{"fx_FlushLeftOn", "processor-state-kept", "MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)"},
+        CaughtCase{"fx_DenormalDivisor", "unusual-host-states",
+                   "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave "},
+        CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
+                   "at clock 44160, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
+    caughtCaseName);
+
+#ifdef _WIN32
+// Only the 32-bit Windows ABI lets a host call with the stack aligned to 4
+// bytes, so only there does unusual-host-states misalign it.
+INSTANTIATE_TEST_SUITE_P(WindowsAbi, CaughtOnlyByItsCheck,
+                         ::testing::Values(CaughtCase{"fx_AlignedStack", "unusual-host-states",
+                                                      "the child process ended (exception 0xC0000005"}),
+                         caughtCaseName);
+#endif
 
 // The reasons of the checks a run of dsp-process-finite-audio on fx_RareNaN
 // failed: where its rare NaN was found shows which inputs a seed drew.
@@ -323,11 +362,68 @@ TEST(ValidateReport, ColumnsAlign) {
     EXPECT_EQ(secondsEnds.size(), 1u) << out.str();
 }
 
+std::string validateFixture(std::vector<std::string> options) {
+    std::vector<std::string> args = {"validate", faultyPack(), "--seed", "7"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+    return out.str();
+}
+
+// Modules validated at once, a crashing one among them, are reported as one
+// after the other are: in catalogue order, with the same results.
+TEST(ValidateJobs, ParallelModulesKeepTheCatalogueOrder) {
+    const std::vector<std::string> options = {"--include", "^(catalogue-row|dsp-process-protocol|module-unload)$",
+                                              "--timeout-ms", "3000"};
+    auto withJobs = [&](const char* jobs) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"--jobs", jobs});
+        // Times, and the process ids in a sanitizer's report, differ from run to run.
+        return std::regex_replace(validateFixture(args), std::regex(R"([0-9.]+ s\b|==[0-9]+==)"), "");
+    };
+    const std::string serial = withJobs("1");
+    EXPECT_TRUE(std::regex_search(serial, std::regex("failed +fx_Crash +dsp-process-protocol"))) << serial;
+    EXPECT_EQ(withJobs("8"), serial);
+}
+
+// --junit writes a test case per module and check, a failure or a skipping with its reason.
+TEST(ValidateJUnit, OneTestCasePerModuleAndCheck) {
+    const std::string file = testing::binaryFile("validate_test_results.xml");
+    validateFixture({"--module", "fx_NaN", "--module", "fx_NoGui", "--include",
+                     "^(catalogue-row|dsp-process-finite-audio|gui-lifecycle)$", "--junit", file});
+    std::ifstream in(file, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites ",
+             "tests=\"6\" failures=\"1\" errors=\"0\" skipped=\"1\"",
+             "<testsuite name=\"fx_NaN\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"0\"",
+             "<property name=\"seed\" value=\"7\"/>",
+             "<testcase classname=\"fx_NaN\" name=\"catalogue-row\" time=\"",
+             "<testcase classname=\"fx_NaN\" name=\"dsp-process-finite-audio\" time=\"",
+             "<failure message=\"&quot;OUT&quot; sample 0 is nan at 44100 Hz",
+             "<testcase classname=\"fx_NoGui\" name=\"gui-lifecycle\" time=\"",
+             "<skipped message=\"the half cannot be created (see module-halves): ",
+             "</testsuite>\n</testsuites>\n"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+    EXPECT_EQ(xml.find("<failure", xml.find("fx_NoGui")), std::string::npos) << xml;
+}
+
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);
     EXPECT_NE(err.str().find("the pack crashed while being loaded ("), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
+}
+
+// The drive gives the pulse generator's periods values short enough for the
+// calls it schedules to be delivered: the check passes rather than skips.
+TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", pack().path(), "--module", "tq_Choke3", "--include", "^dsp-scheduled-calls-delivered$"},
+                      out, err),
+              kExitOk)
+        << out.str() << err.str();
+    EXPECT_NE(out.str().find("passed  tq_Choke3  dsp-scheduled-calls-delivered"), std::string::npos) << out.str();
 }
 
 // Every module of our pack passes the whole battery.

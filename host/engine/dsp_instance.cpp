@@ -7,6 +7,7 @@
 #include "host/engine/member_bytes.h"
 #include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
+#include "host/platform/module_entry.h"
 
 namespace tqhost {
 
@@ -136,7 +137,7 @@ int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
     m_reading = m_clock;
     int32_t result = 0;
     callModule(kind, entry, [&](size_t position) {
-        result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue);
+        platform::enterModule([&] { result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue); });
         m_log.at(position).result = result;
     });
 
@@ -167,7 +168,9 @@ void DspInstance::runProcess(uint32_t bufferOffset, uint32_t frames) {
     entry.value = static_cast<int32_t>(frames);
     m_reading = m_clock;
     callModule(DspCall::Process, entry, [&](size_t) {
-        m_processEntry(m_record->owner, static_cast<int32_t>(bufferOffset), static_cast<int32_t>(frames));
+        platform::enterModule([&] {
+            m_processEntry(m_record->owner, static_cast<int32_t>(bufferOffset), static_cast<int32_t>(frames));
+        });
     });
 }
 
@@ -193,7 +196,9 @@ void DspInstance::deliverDueEvents(bool includeNow) {
         LogEntry entry;
         entry.kind = LogEntry::Kind::Event;
         entry.event = event;
-        callModule(DspCall::Event, entry, [&](size_t) { m_record->eventEntry(m_record->owner, &event); });
+        callModule(DspCall::Event, entry, [&](size_t) {
+            platform::enterModule([&] { m_record->eventEntry(m_record->owner, &event); });
+        });
     }
     m_reading = m_clock;
 }

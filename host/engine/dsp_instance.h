@@ -143,7 +143,8 @@ private:
         ModuleEvent event;
     };
 
-    static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+    // Realigns its stack: a module may call it with the stack aligned only to 4 bytes.
+    [[gnu::force_align_arg_pointer]] static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
                                             float floatValue) noexcept;
     HostResult onRequest(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
     HostResult answerRequest(LogEntry& entry, void* ptr);

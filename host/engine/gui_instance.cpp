@@ -9,6 +9,7 @@
 #include "host/engine/member_bytes.h"
 #include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
+#include "host/platform/module_entry.h"
 
 namespace tqhost {
 
@@ -80,7 +81,8 @@ int32_t GuiInstance::callModule(int32_t opcode, int32_t index, int32_t value, vo
     entry.depth = m_depth;
     const size_t position = m_log.add(entry);
     ++m_depth;
-    const int32_t result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue);
+    int32_t result = 0;
+    platform::enterModule([&] { result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue); });
     --m_depth;
     m_log.at(position).result = result;
     return result;

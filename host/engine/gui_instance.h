@@ -95,7 +95,8 @@ public:
 
     // The host callback this host gives every GUI half; the record's
     // hostCookie names the GuiInstance that answers.
-    static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
+    // Realigns its stack: a module may call it with the stack aligned only to 4 bytes.
+    [[gnu::force_align_arg_pointer]] static HostResult TQ_CDECL hostCallback(void* record, int32_t opcode, int32_t index, int32_t value, void* ptr,
                                             float floatValue) noexcept;
 
     // Bounds against modules whose writes feed each other for ever.

@@ -14,7 +14,8 @@ struct CounterState {
     uintptr_t thread;
     HeapCounts counts;
 };
-constinit CounterState g_state{};
+// One state a thread: DSP halves may run on several threads at once.
+constinit thread_local CounterState g_state{};
 
 bool countingHere() {
     return g_state.open && g_state.pauseDepth == 0 && platform::currentThreadId() == g_state.thread;

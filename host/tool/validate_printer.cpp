@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
 
 #include "host/base/text.h"
+#include "host/media/svg_plot.h"
 #include "host/scenario/script.h"
 #include "host/validate/validate_checks.h"
 
@@ -101,6 +103,60 @@ void printCheckList(std::ostream& out, bool json) {
         return;
     }
     for (const Check& check : allChecks()) out << column(check.name, widest(names)) << check.proves << '\n';
+}
+
+namespace {
+
+struct Totals {
+    int tests = 0, failures = 0, skipped = 0;
+    double seconds = 0.0;
+
+    void add(const Report& report) {
+        ++tests;
+        failures += report.outcome == Outcome::Failed;
+        skipped += report.outcome == Outcome::Skipped;
+        seconds += report.seconds;
+    }
+    std::string attributes() const {
+        return "tests=\"" + std::to_string(tests) + "\" failures=\"" + std::to_string(failures) +
+               "\" errors=\"0\" skipped=\"" + std::to_string(skipped) + "\" time=\"" + secondsText(seconds) + "\"";
+    }
+};
+
+}  // namespace
+
+void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, const std::vector<Report>& reports,
+                bool repetitions) {
+    Totals all;
+    std::vector<std::string> order;  // modules as they first come
+    std::map<std::string, Totals> byModule;
+    for (const Report& report : reports) {
+        if (!byModule.count(report.module)) order.push_back(report.module);
+        byModule[report.module].add(report);
+        all.add(report);
+    }
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        << "<testsuites name=\"" << xmlEscaped("tqhost validate " + library) << "\" " << all.attributes() << ">\n";
+    for (const std::string& module : order) {
+        out << "  <testsuite name=\"" << xmlEscaped(module) << "\" " << byModule[module].attributes() << ">\n"
+            << "    <properties><property name=\"library\" value=\"" << xmlEscaped(library)
+            << "\"/><property name=\"seed\" value=\"" << seed << "\"/></properties>\n";
+        for (const Report& report : reports) {
+            if (report.module != module) continue;
+            std::string name = report.item.check;
+            if (repetitions) name += " #" + std::to_string(report.item.repetition);
+            out << "    <testcase classname=\"" << xmlEscaped(module) << "\" name=\"" << xmlEscaped(name) << "\" time=\""
+                << secondsText(report.seconds) << "\"";
+            if (report.outcome == Outcome::Passed) {
+                out << "/>\n";
+                continue;
+            }
+            const char* element = report.outcome == Outcome::Failed ? "failure" : "skipped";
+            out << ">\n      <" << element << " message=\"" << xmlEscaped(report.message) << "\"/>\n    </testcase>\n";
+        }
+        out << "  </testsuite>\n";
+    }
+    out << "</testsuites>\n";
 }
 
 }  // namespace tqhost

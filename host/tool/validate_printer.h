@@ -40,4 +40,9 @@ private:
 // `tqhost validate --list`: each check's name and what it proves.
 void printCheckList(std::ostream& out, bool json);
 
+// The reports as JUnit XML: a test suite per module, a test case per check
+// (with " #N" under --repeat), its failure or its skipping with the reason.
+void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, const std::vector<Report>& reports,
+                bool repetitions);
+
 }  // namespace tqhost

@@ -2,10 +2,12 @@
 // each module (or each check) in a child process of the tool (validate_child.h).
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <regex>
+#include <thread>
 
 #include "host/base/numbers.h"
 #include "host/platform/platform.h"
@@ -35,6 +37,9 @@ const char* const kUsage =
     "  --timeout-ms N    a check that runs longer is killed and failed (default 10000)\n"
     "  --isolate module|test|none   a child process per module (default), per check, or none: every\n"
     "                    check in this process, for a debugger (a crash then ends the run)\n"
+    "  --jobs N          validate N modules at once, each in its child processes (default: the number of\n"
+    "                    cores); the report keeps the catalogue's order\n"
+    "  --junit FILE      also write the results to FILE as JUnit XML\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 struct Options {
@@ -46,6 +51,8 @@ struct Options {
     bool onlyFailed = false, json = false, quick = false, list = false;
     enum class Isolation { Module, Test, None } isolation = Isolation::Module;
     int timeoutMs = kDefaultTimeoutMs;
+    int jobs = 1;
+    std::optional<std::string> junit;
 };
 
 std::vector<std::regex> patterns(const Arguments& args, std::string_view option) {
@@ -84,6 +91,9 @@ Options readOptions(const Arguments& args) {
     options.json = args.has("--json");
     options.quick = args.has("--quick");
     options.isolation = isolation(args);
+    const long long cores = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = static_cast<int>(args.integer("--jobs", 1, 1024).value_or(cores));
+    options.junit = args.text("--junit");
     return options;
 }
 
@@ -132,30 +142,50 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         err << "tqhost validate: no check matches the --include and --exclude patterns (see tqhost validate --list)\n";
         return kExitUsage;
     }
+    std::ofstream junit;
+    if (options.junit) {
+        junit.open(*options.junit, std::ios::binary);
+        if (!junit) {
+            err << "tqhost validate: cannot write the JUnit file " << quotedText(*options.junit) << '\n';
+            return kExitUsage;
+        }
+    }
     const uint32_t seed = options.seed.value_or(std::random_device{}());
     Printer printer({options.json, options.onlyFailed, options.repeat}, out);
     std::vector<std::string> moduleIds;
     for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
     printer.start(options.library, seed, moduleIds, checks);
+    std::vector<Report> reports;
+    auto add = [&](const Report& report) {
+        printer.add(report);
+        if (options.junit) reports.push_back(report);
+    };
     if (options.isolation == Options::Isolation::None) {
         prepareForFaults();  // a crash ends the tool with its status (a debugger still sees it first)
         const Library library(options.library);
         for (const ProbedModule* module : modules)
-            for (const Item& item : items) printer.add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
+            for (const Item& item : items) add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
     } else {
         const ChildPlan plan{options.library, seed, options.quick, options.isolation == Options::Isolation::Test,
                              options.timeoutMs};
-        for (const ProbedModule* module : modules)
-            runInChildren(plan, *module, items, [&](const Report& report) { printer.add(report); });
+        runModules(plan, modules, items, options.jobs, add);
     }
-    return printer.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    const int exitCode =
+        printer.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (!options.junit) return exitCode;
+    writeJUnit(junit, options.library, seed, reports, options.repeat > 1);
+    junit.close();
+    if (junit) return exitCode;
+    err << "tqhost validate: cannot write the JUnit file " << quotedText(*options.junit) << '\n';
+    return kExitUsage;
 }
 
 const OptionSpec kOptions[] = {
     {"--seed", OptionKind::value},      {"--repeat", OptionKind::value},  {"--include", OptionKind::repeated},
     {"--exclude", OptionKind::repeated}, {"--module", OptionKind::repeated}, {"--only-failed", OptionKind::flag},
     {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
-    {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},
+    {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},     {"--jobs", OptionKind::value},
+    {"--junit", OptionKind::value},
 };
 
 }  // namespace

@@ -47,6 +47,7 @@ void pinTableStable(CheckContext& c);
 void moduleHalves(CheckContext& c);
 void dspLifecycle(CheckContext& c);
 void guiLifecycle(CheckContext& c);
+void moduleUnload(CheckContext& c);
 // dsp_checks.cpp
 void dspNoAllocation(CheckContext& c);
 void dspFiniteAudio(CheckContext& c);
@@ -56,5 +57,11 @@ void dspSleepsWhenIdle(CheckContext& c);
 // gui_checks.cpp
 void guiRandomChanges(CheckContext& c);
 void guiTicksConsistent(CheckContext& c);
+// real_host_checks.cpp
+void instancesIndependent(CheckContext& c);
+void instancesAtOnce(CheckContext& c);
+void processorStateKept(CheckContext& c);
+void unusualHostStates(CheckContext& c);
+void scheduledCallsDelivered(CheckContext& c);
 
 }  // namespace tqhost::checks

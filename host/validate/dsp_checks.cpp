@@ -124,7 +124,8 @@ DspFindings driveGrid(CheckContext& c, DspFindings::Fault wanted) {
     DspFindings found;
     for (float rate : kSampleRates)
         for (int32_t block : kBlockSizes) {
-            if (c.quick && (rate == 48000.0f || rate == 192000.0f || block == 16 || block == 1024)) continue;
+            // The quick grid keeps the lowest and the highest rate.
+            if (c.quick && (rate == 48000.0f || rate == 96000.0f || block == 16 || block == 1024)) continue;
             if (!found.settled(wanted)) driveDsp(c, rate, block, 0, found, wanted);
         }
     return found;
@@ -146,11 +147,21 @@ void dspFiniteAudio(CheckContext& c) {
 
 void dspProtocol(CheckContext& c) { judge(driveGrid(c, &DspFindings::protocol), &DspFindings::protocol); }
 
+// Only a fault that calls of the announced size do not show is the larger
+// calls' own: each rate is driven with both.
 void dspOversizedCall(CheckContext& c) {
-    DspFindings found;
-    for (float rate : {44100.0f, 96000.0f}) driveDsp(c, rate, 1024, 64, found, &DspFindings::protocol);
-    for (const std::string* fault : {&found.protocol, &found.nonFinite, &found.allocation})
-        if (!fault->empty()) fail("with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: " + *fault);
+    for (float rate : {44100.0f, 96000.0f}) {
+        DspFindings announced, oversized;
+        driveDsp(c, rate, 64, 0, announced, &DspFindings::protocol);
+        driveDsp(c, rate, 1024, 64, oversized, &DspFindings::protocol);
+        for (DspFindings::Fault fault : {&DspFindings::protocol, &DspFindings::nonFinite, &DspFindings::allocation}) {
+            if ((oversized.*fault).empty()) continue;
+            if (!(announced.*fault).empty())
+                skip("calls of the announced 64 frames fail the same way (see the other DSP checks): " +
+                     announced.*fault);
+            fail("with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: " + oversized.*fault);
+        }
+    }
 }
 
 void dspSleepsWhenIdle(CheckContext& c) {

@@ -28,12 +28,22 @@ int32_t randomPause(std::mt19937& random) {
     return static_cast<int32_t>(random() % 8 == 0 ? random() % 60000 : random() % 100);
 }
 
+// What one drive of a GUI half saw: its first protocol fault, after which
+// the drive stopped, and the first fault of its tick requests.
+struct GuiFindings {
+    std::string protocol;
+    std::string ticks;
+};
+
+std::string protocolFault(const GuiInstance& gui, const std::string& when) {
+    return gui.errors().empty() ? "" : when + ": " + gui.errors().front();
+}
+
 // Random changes of the GUI pins in every echo mode, with and without ticks,
 // while the millisecond clock the pack reads moves on from a random start
-// (which may be close to its wrap). Calls `atClose` with the tick state the
-// module left when it was closed.
-template <class AtClose>
-void driveGui(CheckContext& c, AtClose&& atClose) {
+// (which may be close to its wrap).
+GuiFindings driveGui(CheckContext& c) {
+    GuiFindings found;
     for (const EchoModeNames& echo : kEchoModeNames)
         for (bool ticking : {true, false}) {
             const std::string place = std::string(" with ") + echo.described + (ticking ? ", ticks sent" : ", no ticks");
@@ -45,7 +55,7 @@ void driveGui(CheckContext& c, AtClose&& atClose) {
             for (const PinInfo& pin : gui->pins())
                 if (pin.isGuiPin()) guiPins.push_back(pin.tableIndex);
             TickRequests ticks;
-            for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty(); ++step) {
+            for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty() && found.protocol.empty(); ++step) {
                 const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
                 if (pin.datatype == DT_STRING)
                     gui->setText(pin.tableIndex, randomText(c.random));
@@ -56,28 +66,34 @@ void driveGui(CheckContext& c, AtClose&& atClose) {
                     gui->tick(1);
                     module_clock::advance(randomPause(c.random));
                 }
-                requireNoErrors(*gui, "after a change of " + pinLabel(pin) + place);
+                found.protocol = protocolFault(*gui, "after a change of " + pinLabel(pin) + place);
                 followTicks(*gui, ticks);
                 gui->log().clear();
             }
             gui->close();
-            requireNoErrors(*gui, "at GM_CLOSE" + place);
+            if (found.protocol.empty()) found.protocol = protocolFault(*gui, "at GM_CLOSE" + place);
             followTicks(*gui, ticks);
-            atClose(ticks, place);
+            if (found.ticks.empty() && !ticks.odd.empty()) found.ticks = ticks.odd + place;
+            if (found.ticks.empty() && ticks.on)
+                found.ticks = "the GUI half was closed with ticks still on" + place +
+                              "; a host would go on ticking a deleted instance";
+            if (!found.protocol.empty()) return found;
         }
+    return found;
 }
 
 }  // namespace
 
 void guiRandomChanges(CheckContext& c) {
-    driveGui(c, [](const TickRequests&, const std::string&) {});
+    const GuiFindings found = driveGui(c);
+    if (!found.protocol.empty()) fail(found.protocol);
 }
 
 void guiTicksConsistent(CheckContext& c) {
-    driveGui(c, [](const TickRequests& ticks, const std::string& place) {
-        if (!ticks.odd.empty()) fail(ticks.odd + place);
-        if (ticks.on) fail("the GUI half was closed with ticks still on" + place + "; a host would go on ticking a deleted instance");
-    });
+    const GuiFindings found = driveGui(c);
+    if (!found.ticks.empty()) fail(found.ticks);
+    if (!found.protocol.empty())
+        skip("the drive stopped at a protocol fault (see gui-random-changes): " + found.protocol);
 }
 
 }  // namespace tqhost::checks

@@ -2,6 +2,10 @@
 
 #include <type_traits>
 
+#include "host/platform/platform.h"
+#include "host/scenario/script.h"
+#include "host/validate/isolation.h"
+
 namespace tqhost::checks {
 
 namespace {
@@ -35,6 +39,21 @@ void moduleHalves(CheckContext& c) {
     } catch (const HostError& error) {
         fail(std::string("the GUI half: ") + error.what());
     }
+}
+
+// A child process of the tool loads the pack, makes both halves of the
+// module (module-halves) and ends, unloading the pack on its way out.
+void moduleUnload(CheckContext& c) {
+    constexpr const char* kMade = "module-halves";
+    const ChildRun run = runChild({toolExecutable(), kChildFlag, "validate", c.library.path(),
+                                   std::to_string(c.module.index), "0", "quick", std::string(kMade) + "#1"},
+                                  kDefaultTimeoutMs, "");
+    if (!run.started) fail("cannot start the tool again to unload the pack: " + run.ending);
+    if (run.exited && run.exitCode == kExitOk) return;
+    const std::string tail = lastLines(run.err + run.out, 4);
+    fail((run.timedOut ? std::string("the child process did not end after ") + kMade + ": " + run.ending
+                       : "the child process ended (" + run.ending + ") after " + kMade + ", while the pack was unloaded") +
+         (tail.empty() ? "" : "; last output: " + tail));
 }
 
 void dspLifecycle(CheckContext& c) { lifecycle<DspInstance>(c); }

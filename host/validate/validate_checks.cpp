@@ -1,18 +1,13 @@
 #include "host/validate/validate_checks.h"
 
 #include "host/validate/checks.h"
+#include "host/validate/processor_state.h"
 
 namespace tqhost {
 
 namespace {
 
 using namespace checks;
-
-// The unload is seen only from outside: the tool judges it from how the child
-// process that ran the module's checks ends (see kUnloadCheck).
-void moduleUnload(CheckContext&) {
-    skip("judged from how the child process that ran the checks ends, which --isolate none has not");
-}
 
 constexpr Check kChecks[] = {
     {"module-halves", "makeModule creates a DSP half and a GUI half that answer the protocol's records", &moduleHalves},
@@ -36,7 +31,7 @@ constexpr Check kChecks[] = {
     {"dsp-process-protocol",
      "over the same grid every status is a known one, no time stamp is in the past and the host records no fault",
      &dspProtocol},
-    {"dsp-process-oversized-call", "process calls larger than the announced block size are handled without a fault",
+    {"dsp-process-oversized-call", "process calls larger than the announced block size cause no fault that calls of that size do not",
      &dspOversizedCall},
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
@@ -44,8 +39,25 @@ constexpr Check kChecks[] = {
      "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
      "the GUI half asks for ticks only with 0 or 1 and has switched them off when it is closed", &guiTicksConsistent},
-    {kUnloadCheck,
-     "after the other checks the child process ends with status 0: nothing crashes or hangs while the pack is unloaded",
+    {"instances-independent",
+     "two instances driven in turn, with different inputs, each do exactly what the same drive does alone",
+     &instancesIndependent},
+    {"instances-at-once",
+     "four DSP instances processing on threads of their own while the GUI halves run on another give the bits of a "
+     "serial run",
+     &instancesAtOnce},
+    {"processor-state-kept", "no call leaves MXCSR (rounding, flush-to-zero, denormals-are-zero, exception masks) or "
+                             "the x87 control word changed",
+     &processorStateKept},
+    {"unusual-host-states",
+     "with flush-to-zero and denormals-are-zero set, with the exceptions unmasked that a call does not raise masked, "
+     "and (Windows) with the stack 4 bytes off its alignment, both halves give no fault and finite outputs",
+     &unusualHostStates},
+    {"dsp-scheduled-calls-delivered",
+     "with short pin values the DSP half's scheduled calls fall due within 10 s and are handled without a fault",
+     &scheduledCallsDelivered},
+    {"module-unload",
+     "a process that made both halves ends with status 0: nothing crashes or hangs while the pack is unloaded",
      &moduleUnload},
 };
 
@@ -60,6 +72,8 @@ const Check* findCheck(std::string_view name) {
 }
 
 CheckResult runCheck(const Check& check, CheckContext& context) {
+    // A module that changed it must not change what the next checks see.
+    const ProcessorStateKept restore;
     try {
         check.run(context);
         return {Outcome::Passed, ""};

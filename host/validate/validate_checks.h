@@ -44,9 +44,6 @@ struct CheckSkipped {
 
 std::span<const Check> allChecks();
 
-// The last check, which a child process does not run: the tool passes or fails
-// it from how the child that ran the module's other checks ended.
-constexpr const char* kUnloadCheck = "module-unload";
 const Check* findCheck(std::string_view name);
 
 // Runs one check in this process; every exception becomes a failure.

@@ -1,11 +1,16 @@
 #include "host/validate/validate_child.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "host/base/text.h"
 #include "host/platform/platform.h"
@@ -40,13 +45,6 @@ Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, 
 
 void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
                    const std::function<void(const Report&)>& report) {
-    const auto firstUnload = std::stable_partition(items.begin(), items.end(),
-                                                   [](const Item& item) { return item.check != kUnloadCheck; });
-    const std::vector<Item> unloads(firstUnload, items.end());
-    items.erase(firstUnload, items.end());
-    bool unloadSeen = false;
-    std::string unloadFault;  // how the first child that ended badly after its last item ended
-    double unloadSeconds = 0.0;
     const size_t perChild = plan.childPerCheck ? 1 : items.size();
     while (!items.empty()) {
         const size_t count = std::min(perChild, items.size());
@@ -58,6 +56,9 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
         const ChildRun run = runChild(args, plan.timeoutMs, kBeginMark);
         double reported = 0.0;
 
+        // Each report is handed on once the next one is read, so that the
+        // last one can still take in how the child ended.
+        std::optional<Report> last;
         size_t done = 0;
         std::optional<Item> begun;
         std::istringstream lines(run.out);
@@ -68,8 +69,9 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             const Outcome outcome = parts[3] == "passed" ? Outcome::Passed
                                     : parts[3] == "failed" ? Outcome::Failed
                                                            : Outcome::Skipped;
-            report({module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
-                         parts.size() > 5 ? parts[5] : ""});
+            if (last) report(*last);
+            last = Report{module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
+                          parts.size() > 5 ? parts[5] : ""};
             reported += std::stod(parts[4]);
             begun.reset();
             ++done;
@@ -78,17 +80,21 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
         const std::string tail = lastLines(run.err + run.out, 4);
         const std::string lastOutput = tail.empty() ? "" : "; last output: " + tail;
         if (done == count) {
-            unloadSeen = true;
-            unloadSeconds += std::max(0.0, spent - reported);
-            if (!(run.exited && run.exitCode == kExitOk) && unloadFault.empty())
-                unloadFault = (run.timedOut ? "the child process did not end after " + items[count - 1].check + ": " +
-                                                  run.ending
-                                            : "the child process ended (" + run.ending + ") after " +
-                                                  items[count - 1].check + ", while the pack was unloaded") +
-                              lastOutput;
+            // A child that ends badly after its last check, while the pack is
+            // unloaded, fails that check unless it failed already.
+            if (!(run.exited && run.exitCode == kExitOk) && last->outcome != Outcome::Failed) {
+                last->outcome = Outcome::Failed;
+                last->seconds += std::max(0.0, spent - reported);
+                last->message = (run.timedOut ? "the child process did not end after the check: " + run.ending
+                                              : "the child process ended (" + run.ending +
+                                                    ") after the check, while the pack was unloaded") +
+                                lastOutput;
+            }
+            report(*last);
             items.erase(items.begin(), items.begin() + static_cast<long>(count));
             continue;
         }
+        if (last) report(*last);
         // The child ended inside a check, or before it began one.
         const std::string ending = !run.started ? "the child process could not start: " + run.ending
                                    : run.timedOut ? "the check did not end: " + run.ending
@@ -103,11 +109,50 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             break;
         }
     }
-    for (const Item& unload : unloads) {
-        if (!unloadFault.empty()) report({module.id, unload, Outcome::Failed, unloadSeconds, unloadFault});
-        else if (unloadSeen) report({module.id, unload, Outcome::Passed, unloadSeconds, ""});
-        else report({module.id, unload, Outcome::Skipped, 0.0, "no child process got to the end of its checks"});
+}
+
+void runModules(const ChildPlan& plan, const std::vector<const ProbedModule*>& modules, const std::vector<Item>& items,
+                int jobs, const std::function<void(const Report&)>& report) {
+    if (jobs <= 1 || modules.size() <= 1) {
+        for (const ProbedModule* module : modules) runInChildren(plan, *module, items, report);
+        return;
     }
+    struct Done {
+        bool done = false;
+        std::vector<Report> reports;
+        std::exception_ptr error;
+    };
+    std::vector<Done> done(modules.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < modules.size(); i = next++) {
+            Done result;
+            try {
+                runInChildren(plan, *modules[i], items, [&](const Report& one) { result.reports.push_back(one); });
+            } catch (...) {
+                result.error = std::current_exception();
+            }
+            result.done = true;
+            const std::lock_guard lock(mutex);
+            done[i] = std::move(result);
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (size_t j = 0; j < std::min(static_cast<size_t>(jobs), modules.size()); ++j) workers.emplace_back(work);
+    std::exception_ptr error;
+    for (size_t i = 0; i < modules.size(); ++i) {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return done[i].done; });
+        const Done result = std::move(done[i]);
+        lock.unlock();
+        for (const Report& one : result.reports) report(one);
+        if (result.error && !error) error = result.error;
+    }
+    for (std::thread& worker : workers) worker.join();
+    if (error) std::rethrow_exception(error);
 }
 
 // tqhost --child validate LIB INDEX SEED quick|full CHECK#REPETITION...

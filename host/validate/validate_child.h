@@ -46,10 +46,16 @@ struct ChildPlan {
 };
 
 // Runs the items in one child after the other, starting a new child after
-// one died, until every item has a report, handed to `report` in order. The
-// unload check is judged from how the children that reported all their items ended.
+// one died, until every item has a report, handed to `report` in order. A
+// child that ends badly after its last item fails that item.
 void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
                    const std::function<void(const Report&)>& report);
+
+// Runs the items of every module as runInChildren does, the modules of up
+// to `jobs` at once; the reports reach `report` in the order of `modules`,
+// each module's once it is done (as they come with one job).
+void runModules(const ChildPlan& plan, const std::vector<const ProbedModule*>& modules, const std::vector<Item>& items,
+                int jobs, const std::function<void(const Report&)>& report);
 
 // The child's side (`args` starts at LIB).
 int validateChild(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

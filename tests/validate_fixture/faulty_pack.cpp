@@ -10,10 +10,16 @@
 // where only the check that makes it looks: an infinite output, a fault only
 // on calls larger than the announced block size, a status stamped in the past,
 // a fault on the 57th open, a fault only when the host echoes the GUI half's
-// own writes, one only on ticks, and a plain exit status 3 at unload.
+// own writes, one only on ticks, and a plain exit status 3 at unload. The
+// last ones break what real hosts do: a GUI half that keeps its state in a
+// static, a DSP half that computes into a shared buffer, one that leaves
+// flush-to-zero set, one that divides by a denormal, one whose call
+// scheduled a second ahead faults when it is delivered, and one that needs
+// the stack aligned to 16 bytes at every call.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <cstdlib>
 #include <limits>
+#include <thread>
 
 #include "se_sdk2/protocol.h"
 #include "tests/host_fixture/fixture_export.h"
@@ -40,6 +46,12 @@ enum Fault {
     ECHO_FAULT,      // the GUI half answers a report of its own write with a write to no pin
     TICK_FAULT,      // the GUI half asks for ticks with 2 on every tick
     UNLOAD_EXIT,     // behaves, but the pack's static destructor ends the process with status 3
+    STATIC_PANEL,    // the GUI half counts the changes of all instances in one static and writes the count
+    SHARED_SCRATCH,  // the DSP half computes each block in one buffer for all instances
+    FLUSH_LEFT_ON,   // every process call sets flush-to-zero and leaves it set
+    DENORMAL_DIVISOR,  // scales by a denormal divided by itself, which denormals-are-zero makes NaN
+    LATE_CALL_FAULT,   // at DM_OPEN schedules a call a second ahead, which asks for the buffer of no pin
+    ALIGNED_STACK,     // crashes in a process call entered with the stack off its 16-byte alignment
     FAULTS
 };
 
@@ -47,7 +59,8 @@ constexpr const char* kIds[FAULTS] = {
     "fx_Good", "fx_Crash", "fx_Hang", "fx_Allocate", "fx_NaN", "fx_RareNaN", "fx Spaced", "fx_AnyKind",
     "fx_BadDefault", "fx_SharedMember", "fx_NoGui", "fx_OpenFault", "fx_BadStatus", "fx_Insomniac",
     "fx_TicksLeftOn", "fx_BadGuiWrite", "fx_UnloadCrash", "fx_Infinite", "fx_Oversized", "fx_PastStamp",
-    "fx_PoolOf56", "fx_EchoFault", "fx_TickFault", "fx_UnloadExit"};
+    "fx_PoolOf56", "fx_EchoFault", "fx_TickFault", "fx_UnloadExit", "fx_StaticPanel", "fx_SharedScratch",
+    "fx_FlushLeftOn", "fx_DenormalDivisor", "fx_LateCallFault", "fx_AlignedStack"};
 
 enum Pin { IN, OUT, GAIN, LEVEL, PINS };  // LEVEL is a GUI pin only: not a DSP pin
 
@@ -85,16 +98,31 @@ struct Gain {
     }
 };
 
+// SHARED_SCRATCH's buffer, and how often it goes over it: long enough for
+// the calls of instances on other threads to overlap. It also gives up its
+// time slice in the middle, so that they overlap on one core as well.
+constexpr int kScratchPasses = 200;
+volatile float sharedScratch[4096];
+
 // The sample a module writes for frame `frame` of a call, `value` when it behaves.
 float output(const Gain& module, int32_t frame, float value) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    static volatile float denormal = 1e-40f;
     switch (module.fault) {
+        case DENORMAL_DIVISOR: return value * (denormal / denormal);
         case NOT_A_NUMBER: return nan;
         case RARE_NOT_A_NUMBER: return module.gain < -900.0f ? nan : value;
         case INFINITE: return module.record.blockSize == 1 ? std::numeric_limits<float>::infinity() : value;
         case OVERSIZED: return frame >= module.record.blockSize ? nan : value;
         default: return value;
     }
+}
+
+// Stands for code built for a 16-byte aligned stack, such as a vector spill
+// with movaps: entered with the stack aligned (4 bytes below a 16-byte
+// boundary), its frame pointer is 8 bytes past one.
+__attribute__((noinline)) void requireAlignedStack() {
+    if ((reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) & 15) != 8) crash(4);
 }
 
 // [audio thread]
@@ -113,9 +141,24 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
             std::free(block);
             break;
         }
+        case ALIGNED_STACK: requireAlignedStack(); break;
+        case FLUSH_LEFT_ON: {
+            uint32_t mxcsr;
+            asm volatile("stmxcsr %0" : "=m"(mxcsr));
+            mxcsr |= 0x8000;
+            asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+            break;
+        }
+        case SHARED_SCRATCH:
+            for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = module->in[offset + i] * module->gain;
+            std::this_thread::yield();
+            for (int pass = 0; pass < kScratchPasses; ++pass)
+                for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = sharedScratch[i];
+            for (int32_t i = 0; i < frames; ++i) module->out[offset + i] = sharedScratch[i];
+            break;
         default: break;
     }
-    for (int32_t i = 0; i < frames; ++i)
+    for (int32_t i = 0; i < frames && module->fault != SHARED_SCRATCH; ++i)
         module->out[offset + i] = output(*module, i, module->in[offset + i] * module->gain);
     if (!module->streaming && module->fault != INSOMNIAC) module->call(HM_SLEEP);
 }
@@ -123,6 +166,7 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
 // [audio thread]
 void TQ_CDECL event(void* owner, ModuleEvent* event) {
     auto* module = static_cast<Gain*>(owner);
+    if (event->eventType == EV_MEMBER_CALL && module->fault == LATE_CALL_FAULT) module->call(HM_PIN_BUFFER, 99);
     if (event->eventType != EV_PIN_STATUS) return;
     if (event->ptrParam == IN) module->streaming = event->intParam1 == PS_STREAMING;
     const int32_t status = module->fault == BAD_STATUS ? 7 : module->streaming ? PS_STREAMING : PS_ONE_SHOT;
@@ -146,6 +190,13 @@ int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t v
         case DM_OPEN:
             if (module->fault == OPEN_FAULT || (module->fault == POOL_OF_56 && ++poolSlotsTaken > kPoolSlots))
                 module->call(HM_PIN_BUFFER, 99);
+            if (module->fault == LATE_CALL_FAULT) {
+                ModuleEvent late{};
+                late.time_stamp = static_cast<uint32_t>(module->call(HM_SAMPLE_CLOCK)) +
+                                  static_cast<uint32_t>(module->record.sampleRate);
+                late.eventType = EV_MEMBER_CALL;
+                module->call(HM_QUEUE_EVENT, 0, 0, &late);
+            }
             return 0;
         case DM_CLOSE: delete module; return 1;
         case DM_SET_SAMPLE_RATE: module->record.sampleRate = floatValue; return 0;
@@ -199,6 +250,11 @@ int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t, int32_t, v
             return 0;
         case GM_PIN_VALUE_CHANGED:
             if (panel->fault == BAD_GUI_WRITE) panel->call(GH_SET_PIN_VALUE, 99);
+            if (panel->fault == STATIC_PANEL) {
+                // Every other change, so that the echo of its own write ends the chain.
+                static int changes;
+                if (++changes % 2 == 1) panel->call(GH_SET_PIN_VALUE, LEVEL, nullptr, static_cast<float>(changes));
+            }
             if (panel->fault == ECHO_FAULT) answerChange(*panel);
             return 0;
         case GM_CLOSE:

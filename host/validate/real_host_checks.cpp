@@ -1,0 +1,380 @@
+// Checks of what real hosts do to a pack: many instances at once, DSP halves
+// on several audio threads while the GUI halves run on another, and the
+// processor in states a module must neither depend on nor change. They use
+// short drives that repeat exactly from a seed, so that two runs of the same
+// drive can be compared bit for bit.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <optional>
+#include <thread>
+#include <type_traits>
+
+#include "host/platform/module_clock.h"
+#include "host/platform/module_entry.h"
+#include "host/validate/checks.h"
+#include "host/validate/processor_state.h"
+#include "host/validate/random_inputs.h"
+
+namespace tqhost::checks {
+
+namespace {
+
+// What one drive showed, one entry a step: the bits of every audio output
+// sample and of every status report with the value it announced (DSP), or
+// every request of the module (GUI), and the faults the host recorded.
+using Trace = std::vector<std::vector<uint32_t>>;
+
+uint32_t bitsOf(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The first step at which two traces differ, or -1.
+int firstDifference(const Trace& a, const Trace& b) {
+    for (size_t step = 0; step < std::max(a.size(), b.size()); ++step)
+        if (step >= a.size() || step >= b.size() || a[step] != b[step]) return static_cast<int>(step);
+    return -1;
+}
+
+// A short drive of one DSP half at 48 kHz in blocks of 64: noise on the
+// audio inputs, now and then a random value or text on a control input, all
+// drawn from its own seed. [the thread that steps it]
+class DspScript {
+public:
+    static constexpr int32_t kBlock = 64;
+    DspScript(const DspScript&) = delete;  // the status observer holds `this`
+    DspScript& operator=(const DspScript&) = delete;
+
+    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_random(seed) {
+        m_dsp->setSampleRate(48000.0f);
+        m_dsp->setBlockSize(kBlock);
+        m_dsp->open();
+        for (const PinInfo& pin : m_dsp->pins()) {
+            if (!pin.isDspPin()) continue;
+            if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? m_audioIn : m_audioOut).push_back(pin.tableIndex);
+            else if (pin.direction == DR_IN) m_controls.push_back(pin.tableIndex);
+        }
+        m_dsp->setStatusObserver([this](int pin, const ReportedStatus& status) {
+            const PinInfo& info = m_dsp->pin(pin);
+            const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
+            m_step.insert(m_step.end(), {uint32_t(pin), uint32_t(status.status), status.clock,
+                                         number ? bitsOf(static_cast<float>(m_dsp->value(pin))) : 0u});
+        });
+        for (int pin : m_audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
+    }
+
+    void step() {
+        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+        for (int pin : m_audioIn)
+            for (float& sample : m_dsp->samples(pin)) sample = noise(m_random);
+        if (!m_controls.empty() && m_random() % 4 == 0) {
+            const PinInfo& pin = m_dsp->pin(m_controls[m_random() % m_controls.size()]);
+            if (pin.datatype == DT_STRING) m_dsp->setText(pin.tableIndex, randomText(m_random));
+            else m_dsp->setValue(pin.tableIndex, randomPinValue(pin, m_random));
+            m_dsp->sendStatus(pin.tableIndex, PS_ONE_SHOT);
+        }
+        m_dsp->process(kBlock);
+        for (int pin : m_audioOut)
+            for (float sample : m_dsp->lastBlock(pin)) {
+                m_step.push_back(bitsOf(sample));
+                if (!std::isfinite(sample) && m_nonFinite.empty())
+                    m_nonFinite = quotedText(m_dsp->pin(pin).name) + " gave " + std::to_string(sample) +
+                                  " at clock " + std::to_string(m_dsp->clock()) + ", from finite inputs";
+            }
+        endStep();
+    }
+
+    void close() {
+        m_dsp->close();
+        endStep();
+    }
+
+    const Trace& trace() const { return m_trace; }
+    const std::string& nonFinite() const { return m_nonFinite; }
+    const std::string& fault() const { return m_fault; }
+
+private:
+    void endStep() {
+        if (m_fault.empty() && !m_dsp->errors().empty())
+            m_fault = m_dsp->errors().front() + " at clock " + std::to_string(m_dsp->clock());
+        m_trace.push_back(std::move(m_step));
+        m_step.clear();
+        m_dsp->clearErrors();
+        m_dsp->log().clear();
+    }
+
+    std::unique_ptr<DspInstance> m_dsp;
+    std::mt19937 m_random;
+    std::vector<int> m_audioIn, m_audioOut, m_controls;
+    std::vector<uint32_t> m_step;
+    Trace m_trace;
+    std::string m_nonFinite, m_fault;
+};
+
+// A short drive of one GUI half: random pin changes, ticks while it wants
+// them, and a millisecond clock of its own that moves on a little every
+// step, all from its own seed. [the thread that steps it]
+class GuiScript {
+public:
+    GuiScript(CheckContext& c, uint32_t seed) : m_gui(makeGui(c)), m_random(seed) {
+        const module_clock::Control time(m_reading);
+        m_gui->initialise();
+        for (const PinInfo& pin : m_gui->pins())
+            if (pin.isGuiPin()) m_pins.push_back(pin.tableIndex);
+        endStep();
+    }
+
+    void step() {
+        const module_clock::Control time(m_reading);
+        if (!m_pins.empty()) {
+            const PinInfo& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
+            if (pin.datatype == DT_STRING) m_gui->setText(pin.tableIndex, randomText(m_random));
+            else m_gui->setValue(pin.tableIndex, randomPinValue(pin, m_random));
+        }
+        m_reading += static_cast<int32_t>(m_random() % 100);
+        module_clock::set(m_reading);
+        if (m_gui->ticksEnabled()) m_gui->tick(static_cast<int>(m_random() % 3));
+        endStep();
+    }
+
+    void close() {
+        const module_clock::Control time(m_reading);
+        m_gui->close();
+        endStep();
+    }
+
+    const Trace& trace() const { return m_trace; }
+    const std::string& fault() const { return m_fault; }
+
+private:
+    void endStep() {
+        std::vector<uint32_t> step;
+        for (const LogEntry& entry : m_gui->log().entries())
+            if (entry.kind == LogEntry::Kind::Request)
+                step.insert(step.end(), {uint32_t(entry.opcode), uint32_t(entry.index), uint32_t(entry.value),
+                                         bitsOf(entry.floatValue)});
+        if (m_fault.empty() && !m_gui->errors().empty()) m_fault = m_gui->errors().front();
+        m_trace.push_back(std::move(step));
+        m_gui->clearErrors();
+        m_gui->log().clear();
+    }
+
+    std::unique_ptr<GuiInstance> m_gui;
+    std::mt19937 m_random;
+    int32_t m_reading = 0;
+    std::vector<int> m_pins;
+    Trace m_trace;
+    std::string m_fault;
+};
+
+int steps(const CheckContext& c) { return c.quick ? 64 : 256; }
+
+template <class Script>
+void runAlone(Script& script, int count) {
+    for (int step = 0; step < count; ++step) script.step();
+    script.close();
+}
+
+template <class Script>
+void requireSameAsAlone(const Script& alone, const Script& together, const std::string& half,
+                        const std::string& how) {
+    const int step = firstDifference(alone.trace(), together.trace());
+    if (step < 0) return;
+    fail("the " + half + " " + how + " differs from the same drive alone from step " + std::to_string(step) + " on" +
+         (half == "DSP half" ? " (clock " + std::to_string(step * DspScript::kBlock) + ")" : std::string()) +
+         ": the instances share state");
+}
+
+// Two scripts of one half with the seeds `seeds`: each alone, then both
+// again stepped in turn.
+template <class Script>
+void requireIndependent(CheckContext& c, const uint32_t (&seeds)[2], const std::string& half) {
+    std::deque<Script> alone, together;
+    for (uint32_t seed : seeds) runAlone(alone.emplace_back(c, seed), steps(c));
+    for (uint32_t seed : seeds) together.emplace_back(c, seed);
+    for (int step = 0; step < steps(c); ++step)
+        for (Script& script : together) script.step();
+    for (Script& script : together) script.close();
+    for (int i = 0; i < 2; ++i) requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
+}
+
+}  // namespace
+
+void instancesIndependent(CheckContext& c) {
+    const uint32_t seeds[] = {c.random(), c.random()};
+    requireIndependent<DspScript>(c, seeds, "DSP half");
+    requireIndependent<GuiScript>(c, seeds, "GUI half");
+}
+
+void instancesAtOnce(CheckContext& c) {
+    constexpr int kAudioThreads = 4;
+    uint32_t seeds[kAudioThreads];
+    for (uint32_t& seed : seeds) seed = c.random();
+    std::deque<DspScript> serial;
+    for (uint32_t seed : seeds) runAlone(serial.emplace_back(c, seed), steps(c));
+
+    std::deque<DspScript> threaded;
+    for (uint32_t seed : seeds) threaded.emplace_back(c, seed);
+    GuiScript gui[] = {{c, seeds[0]}, {c, seeds[1]}};
+    // Every thread waits until all have started, so that their calls overlap;
+    // what a thread throws is thrown again once all have ended.
+    std::atomic<int> ready{0};
+    std::exception_ptr thrown[kAudioThreads + 1];
+    int started = 0;
+    auto together = [&](auto&& work) {
+        return [&ready, &error = thrown[started++], work] {
+            ++ready;
+            while (ready.load() < kAudioThreads + 1) std::this_thread::yield();
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        };
+    };
+    std::vector<std::thread> threads;
+    for (DspScript& script : threaded)
+        threads.emplace_back(together([&script, &c] { runAlone(script, steps(c)); }));
+    threads.emplace_back(together([&gui, &c] {
+        for (int step = 0; step < steps(c); ++step)
+            for (GuiScript& script : gui) script.step();
+        for (GuiScript& script : gui) script.close();
+    }));
+    for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& error : thrown)
+        if (error) std::rethrow_exception(error);
+    for (int i = 0; i < kAudioThreads; ++i)
+        requireSameAsAlone(serial[i], threaded[i], "DSP half",
+                           "processing on its own thread beside " + std::to_string(kAudioThreads - 1) +
+                               " other instances and the GUI halves");
+}
+
+namespace {
+
+// Runs `call`, then fails when it left the processor state changed.
+template <class Call>
+void requireStateKept(const std::string& what, Call&& call) {
+    const ProcessorState before = readProcessorState();
+    call();
+    const ProcessorState after = readProcessorState();
+    if (((before.mxcsr ^ after.mxcsr) & ~kMxcsrFlags) != 0 || before.x87Control != after.x87Control)
+        fail(what + " left the processor state changed: " + describeChange(before, after));
+}
+
+// Both halves of the module driven by scripts, each step through `call`
+// (which runs the step it is given); returns the first fault or non-finite
+// output, or an empty text.
+template <class Call>
+std::string driveUnder(CheckContext& c, Call&& call) {
+    const uint32_t seed = c.random();
+    std::optional<DspScript> dsp;
+    call([&] { dsp.emplace(c, seed); });
+    for (int step = 0; step < steps(c); ++step) call([&] { dsp->step(); });
+    call([&] { dsp->close(); });
+    if (!dsp->fault().empty()) return "the DSP half: " + dsp->fault();
+    if (!dsp->nonFinite().empty()) return "the DSP half: " + dsp->nonFinite();
+    std::optional<GuiScript> gui;
+    call([&] { gui.emplace(c, seed); });
+    for (int step = 0; step < steps(c); ++step) call([&] { gui->step(); });
+    call([&] { gui->close(); });
+    return gui->fault().empty() ? "" : "the GUI half: " + gui->fault();
+}
+
+}  // namespace
+
+void processorStateKept(CheckContext& c) {
+    int step = 0;
+    driveUnder(c, [&](auto&& work) {
+        requireStateKept("step " + std::to_string(step++) + " of a short drive of both halves", work);
+    });
+}
+
+void unusualHostStates(CheckContext& c) {
+    const ProcessorStateKept restore;
+    const ProcessorState normal = restore.saved();
+    // The exceptions each call raises with every exception masked, in order:
+    // unmasked, only those may trap in the same drive again.
+    std::vector<uint32_t> raised;
+    const uint32_t seed = c.random();
+    c.random.seed(seed);
+    const std::string usual = driveUnder(c, [&](auto&& work) {
+        setProcessorState(normal);
+        work();
+        raised.push_back(raisedExceptions() & kHardExceptions);
+    });
+    if (!usual.empty()) skip("the drive finds a fault in the usual state already (see the other checks): " + usual);
+    auto requireSurvived = [](const std::string& condition, const std::string& fault) {
+        if (!fault.empty()) fail(condition + ", " + fault);
+    };
+    c.random.seed(seed);
+    size_t call = 0;
+    requireSurvived("with invalid-operation, division-by-zero and overflow exceptions unmasked where the same call "
+                    "with them masked raised none",
+                    driveUnder(c, [&](auto&& work) {
+                        setProcessorState(unmaskedExcept(normal, call < raised.size() ? raised[call] : kHardExceptions));
+                        ++call;
+                        work();  // a trap ends the process, which fails the check
+                        setProcessorState(normal);
+                    }));
+    ProcessorState flushing = normal;
+    flushing.mxcsr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
+    requireSurvived("with flush-to-zero and denormals-are-zero set", driveUnder(c, [&](auto&& work) {
+                        setProcessorState(flushing);
+                        work();
+                        setProcessorState(normal);
+                    }));
+#ifdef _WIN32
+    // The 32-bit Windows ABI promises only 4 bytes of stack alignment; the
+    // Linux one promises 16 at every call, so there a host never does this.
+    requireSurvived("called with the stack 4 bytes off its 16-byte alignment", driveUnder(c, [](auto&& work) {
+                        const platform::StackOffByFour offByFour;
+                        work();
+                    }));
+#endif
+}
+
+void scheduledCallsDelivered(CheckContext& c) {
+    constexpr float kRate = 44100.0f;
+    constexpr int32_t kBlock = 64;
+    constexpr uint32_t kLongest = 10 * 44100;  // frames the drive waits for a scheduled call
+    auto half = makeDsp(c);
+    DspInstance& dsp = *half;
+    dsp.setSampleRate(kRate);
+    dsp.setBlockSize(kBlock);
+    // Short values make short periods and time-outs: up to 50 ms, if the pin counts seconds.
+    std::uniform_real_distribution<double> shortValue(0.0, 0.05);
+    for (const PinInfo& pin : dsp.pins())
+        if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype != DT_FSAMPLE && pin.datatype != DT_STRING)
+            dsp.setValue(pin.tableIndex, pin.datatype == DT_REAL ? shortValue(c.random) : randomPinValue(pin, c.random));
+    dsp.open();
+    // Faults before the first delivery are the other checks' to judge.
+    auto judgeFaults = [&](const std::string& when, int delivered) {
+        if (dsp.errors().empty()) return;
+        if (delivered == 0) skip("a fault before any scheduled call was delivered (see the other DSP checks): " + when + ": " + dsp.errors().front());
+        fail(when + ", after a scheduled call was delivered: " + dsp.errors().front());
+    };
+    int scheduled = 0, delivered = 0;
+    uint32_t firstDue = 0;
+    for (uint32_t frames = 0; frames < kLongest && delivered < 3; frames += kBlock) {
+        dsp.process(kBlock);
+        for (const LogEntry& entry : dsp.log().entries()) {
+            if (entry.kind == LogEntry::Kind::Request && entry.opcode == HM_QUEUE_EVENT && scheduled++ == 0)
+                firstDue = entry.event.time_stamp;
+            if (entry.kind == LogEntry::Kind::Event) ++delivered;
+        }
+        judgeFaults("at clock " + std::to_string(dsp.clock()), delivered);
+        dsp.log().clear();
+    }
+    dsp.close();
+    judgeFaults("at DM_CLOSE", delivered);
+    if (scheduled == 0) skip("the module scheduled no call");
+    if (delivered == 0)
+        skip("the first call the module scheduled is due at clock " + std::to_string(firstDue) +
+             ", after the drive's " + std::to_string(kLongest) + " frames");
+}
+
+}  // namespace tqhost::checks
