@@ -17,6 +17,7 @@
 // scheduled a second ahead faults when it is delivered, and one that needs
 // the stack aligned to 16 bytes at every call.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 #include <thread>
@@ -100,9 +101,13 @@ struct Gain {
 
 // SHARED_SCRATCH's buffer, and how often it goes over it: long enough for
 // the calls of instances on other threads to overlap. It also gives up its
-// time slice in the middle, so that they overlap on one core as well.
+// time slice in the middle, so that they overlap on one core as well. Both
+// only while more than one such instance lives: alone, it is as quick as
+// the others, so the checks that drive one instance long stay quick on a
+// loaded machine.
 constexpr int kScratchPasses = 200;
 volatile float sharedScratch[4096];
+std::atomic<int> scratchInstances;
 
 // The sample a module writes for frame `frame` of a call, `value` when it behaves.
 float output(const Gain& module, int32_t frame, float value) {
@@ -151,9 +156,11 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
         }
         case SHARED_SCRATCH:
             for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = module->in[offset + i] * module->gain;
-            std::this_thread::yield();
-            for (int pass = 0; pass < kScratchPasses; ++pass)
-                for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = sharedScratch[i];
+            if (scratchInstances.load() > 1) {
+                std::this_thread::yield();
+                for (int pass = 0; pass < kScratchPasses; ++pass)
+                    for (int32_t i = 0; i < frames; ++i) sharedScratch[i] = sharedScratch[i];
+            }
             for (int32_t i = 0; i < frames; ++i) module->out[offset + i] = sharedScratch[i];
             break;
         default: break;
@@ -198,7 +205,10 @@ int32_t TQ_CDECL dispatch(void* record, int32_t opcode, int32_t index, int32_t v
                 module->call(HM_QUEUE_EVENT, 0, 0, &late);
             }
             return 0;
-        case DM_CLOSE: delete module; return 1;
+        case DM_CLOSE:
+            if (module->fault == SHARED_SCRATCH) --scratchInstances;
+            delete module;
+            return 1;
         case DM_SET_SAMPLE_RATE: module->record.sampleRate = floatValue; return 0;
         case DM_SET_BLOCK_SIZE: module->record.blockSize = value; return 0;
         case DM_PIN_PROPERTIES: {
@@ -272,6 +282,7 @@ void* makeGain(Fault fault, HostCallback host, void* cookie) {
     auto* module = new Gain{};
     module->host = host;
     module->fault = fault;
+    if (fault == SHARED_SCRATCH) ++scratchInstances;
     module->record = DspPlugRecord{DSP_RECORD_MAGIC, 1, cookie, module, 0, &dispatch, &process, &event,
                                    {0, 0, 0, 0}, 44100.0f, 1024};
     return &module->record;
