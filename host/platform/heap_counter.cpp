@@ -1,7 +1,5 @@
 #include "host/platform/heap_counter.h"
 
-#include "host/platform/platform.h"
-
 namespace tqhost::heap {
 
 namespace {
@@ -11,14 +9,14 @@ namespace {
 struct CounterState {
     bool open;
     int pauseDepth;
-    uintptr_t thread;
     HeapCounts counts;
 };
-// One state a thread: DSP halves may run on several threads at once.
+// One state a thread: DSP halves may run on several threads at once, and a
+// window counts only the heap calls of the thread that opened it.
 constinit thread_local CounterState g_state{};
 
 bool countingHere() {
-    return g_state.open && g_state.pauseDepth == 0 && platform::currentThreadId() == g_state.thread;
+    return g_state.open && g_state.pauseDepth == 0;
 }
 
 }  // namespace
@@ -26,7 +24,6 @@ bool countingHere() {
 void beginCall() {
     g_state.counts = {};
     g_state.pauseDepth = 0;
-    g_state.thread = platform::currentThreadId();
     g_state.open = true;
 }
 

@@ -61,9 +61,6 @@ std::optional<std::string> fileVersion(const std::string& path);
 // otherwise); for files written to it.
 void binaryStandardOutput();
 
-// Identifies the calling thread without allocating (safe inside malloc).
-uintptr_t currentThreadId();
-
 // Zeroed memory below 2 GiB, so that its address survives the protocol's
 // 32-bit results (HM_PIN_BUFFER, GH_GET_PIN_TEXT) in 64-bit tool builds too.
 void* allocateLow(size_t bytes);

@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -139,8 +138,6 @@ void* loadLibrary(const std::string& path, std::string& error) {
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
 void unloadLibrary(void* library) { dlclose(library); }
-
-uintptr_t currentThreadId() { return static_cast<uintptr_t>(pthread_self()); }
 
 void* allocateLow(size_t bytes) {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;

@@ -223,8 +223,6 @@ std::optional<std::string> fileVersion(const std::string& path) {
            std::to_string(HIWORD(info->dwFileVersionLS)) + "." + std::to_string(LOWORD(info->dwFileVersionLS));
 }
 
-uintptr_t currentThreadId() { return GetCurrentThreadId(); }
-
 void* allocateLow(size_t bytes) {
     return VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
 }
