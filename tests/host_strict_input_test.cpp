@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "t.run:2: \"1.5\" is not a whole number (pin index)\n"},
         LineCase{"sample_index_past_any_block", "dsp 0\nblocksize 4\nopen\nprocess 4\nexpect \"AUDIO OUT\"[99999999999] 0\n",
                  kExitUsage, "t.run:5: \"99999999999\" is out of range (sample index: 0 to 1048575)\n"},
+        LineCase{"set_sample_past_the_block_before_its_value", "dsp 0\nblocksize 4\nset \"AUDIO IN\"[4] x\n", kExitUsage,
+                 "t.run:3: sample 4 is past the block size 4\n"},
         LineCase{"integer_pin_too_large", "dsp 0\nset OFFSET 1e12\n", kExitUsage,
                  "t.run:2: \"1e12\" is out of range (\"OFFSET\", DT_INTEGER: -2147483648 to 2147483647)\n"},
         LineCase{"integer_pin_fraction", "dsp 0\nset OFFSET 2.7\n", kExitUsage,

@@ -22,11 +22,8 @@ void Runner::set(const Args& args) {
     if (pin.datatype == DT_STRING) {
         dsp().setText(ref.table, args[1].text);
     } else if (ref.sample) {
-        std::span<float> samples = dsp().samples(ref.table);
-        if (*ref.sample >= samples.size())
-            throw HostError("sample " + std::to_string(*ref.sample) + " is past the block size " +
-                            std::to_string(samples.size()));
-        samples[*ref.sample] = static_cast<float>(parseValue(args[1], pin));
+        float& sample = sampleAt(ref);  // the index is checked before the value
+        sample = static_cast<float>(parseValue(args[1], pin));
     } else if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
                isSignalWord(args[1].text)) {
         setSignal(ref.table, args);

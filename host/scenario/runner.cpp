@@ -255,7 +255,7 @@ std::string Runner::shown(const PinRef& ref) {
     return list;
 }
 
-float Runner::sampleAt(const PinRef& ref) {
+float& Runner::sampleAt(const PinRef& ref) {
     std::span<float> samples = dsp().samples(ref.table);
     if (*ref.sample >= samples.size())
         throw HostError("sample " + std::to_string(*ref.sample) + " is past the block size " +

@@ -115,7 +115,8 @@ private:
     bool unset(const PinRef& ref);
     // What a pin holds, as text: a number, a text, "unset", or the samples of the last block.
     std::string shown(const PinRef& ref);
-    float sampleAt(const PinRef& ref);
+    // Sample N of the pin's host buffer, for the pin named with [N].
+    float& sampleAt(const PinRef& ref);
     // The pin as the module names it, with the sample index if any: "AUDIO OUT"[3].
     std::string label(const PinRef& ref);
 
