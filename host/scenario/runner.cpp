@@ -20,11 +20,6 @@ constexpr long long kMaxTicks = 100000000;
 
 }  // namespace
 
-int32_t Runner::int32Argument(const Token& token, const char* what) {
-    return static_cast<int32_t>(
-        readWhole(token.text, what, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 int Runner::run(std::istream& script) {
     std::string text;
     while (std::getline(script, text)) {
@@ -173,7 +168,7 @@ void Runner::echo(const Args& args) {
 }
 
 void Runner::initialise(const Args& args) {
-    gui().initialise(args.empty() ? 0 : int32Argument(args[0], "initialise index"));
+    gui().initialise(args.empty() ? 0 : parseInt32(args[0], "initialise index"));
 }
 
 void Runner::tick(const Args& args) {
@@ -213,9 +208,9 @@ void Runner::dispatch(const Args& args) {
     for (int32_t code = 0; !opcode && code < 64; ++code)
         if (opcodeName(half, LogEntry::Kind::Call, code) == args[0].text) opcode = code;
     if (!opcode && !parseNumber(args[0].text)) throw HostError(echoText(args[0].text) + " is not an opcode");
-    const int32_t code = opcode ? *opcode : int32Argument(args[0], "opcode");
-    const int32_t index = args.size() > 1 ? int32Argument(args[1], "dispatch index") : 0;
-    const int32_t value = args.size() > 2 ? int32Argument(args[2], "dispatch value") : 0;
+    const int32_t code = opcode ? *opcode : parseInt32(args[0], "opcode");
+    const int32_t index = args.size() > 1 ? parseInt32(args[1], "dispatch index") : 0;
+    const int32_t value = args.size() > 2 ? parseInt32(args[2], "dispatch value") : 0;
     const auto real = static_cast<float>(args.size() > 3 ? readFloat(args[3].text, "dispatch float") : 0.0);
     const std::string name = opcodeName(half, LogEntry::Kind::Call, code);
     int32_t result = 0;

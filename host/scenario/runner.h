@@ -42,8 +42,6 @@ private:
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 
     void execute(const std::vector<Token>& tokens);
-    // A whole number of the int32_t range, named `what` when it is not one.
-    static int32_t int32Argument(const Token& token, const char* what);
 
     // In record mode: writes what the module did in place of the line's last
     // argument, and tells the caller not to compare.

@@ -73,10 +73,13 @@ int32_t parseStatus(const Token& token) {
     if (token.text == "stopped") return PS_STOPPED;
     if (token.text == "one-shot") return PS_ONE_SHOT;
     if (token.text == "streaming") return PS_STREAMING;
-    if (parseNumber(token.text))
-        return static_cast<int32_t>(readWhole(token.text, "status", std::numeric_limits<int32_t>::min(),
-                                              std::numeric_limits<int32_t>::max()));
+    if (parseNumber(token.text)) return parseInt32(token, "status");
     throw HostError(echoText(token.text) + " is not a status (one-shot, streaming, stopped or a number)");
+}
+
+int32_t parseInt32(const Token& token, const char* what) {
+    return static_cast<int32_t>(
+        readWhole(token.text, what, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::string formatNumber(double value, int32_t datatype) {

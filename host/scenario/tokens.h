@@ -33,6 +33,8 @@ std::vector<Token> tokenize(std::string_view line);
 double parseValue(const Token& token, const PinInfo& pin);
 // one-shot, streaming, stopped or a number.
 int32_t parseStatus(const Token& token);
+// A whole number of the int32_t range, named `what` when it is not one.
+int32_t parseInt32(const Token& token, const char* what);
 
 // The value as scenarios show it: float pins at float precision.
 std::string formatNumber(double value, int32_t datatype);
