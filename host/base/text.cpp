@@ -34,23 +34,22 @@ size_t utf8Length(std::string_view text, size_t at) {
     return length;
 }
 
-// The text with line breaks, tabs, quotes and backslashes escaped as in C,
-// and the other bytes that `isControl` picks written with `format`; with
-// `utf8Only`, bytes that are no part of a UTF-8 character too.
-std::string escaped(std::string_view text, bool (*isControl)(unsigned char), const char* format, bool utf8Only) {
+}  // namespace
+
+std::optional<double> numberText(std::string_view text) { return wholeText<double>(text); }
+std::optional<long long> integerText(std::string_view text) { return wholeText<long long>(text); }
+
+std::string escapeText(std::string_view text) {
     std::string out;
     for (size_t at = 0; at < text.size(); ++at) {
         const char c = text[at];
-        if (utf8Only && static_cast<unsigned char>(c) >= 0x80) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
             if (const size_t length = utf8Length(text, at); length > 0) {
                 out.append(text.substr(at, length));
                 at += length - 1;
                 continue;
             }
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
-            out += code;
-            continue;
         }
         switch (c) {
             case '\n': out += "\\n"; break;
@@ -59,9 +58,9 @@ std::string escaped(std::string_view text, bool (*isControl)(unsigned char), con
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             default:
-                if (isControl(static_cast<unsigned char>(c))) {
+                if (byte < 0x20 || byte >= 0x7F) {  // control bytes, and bytes of no UTF-8 character
                     char code[8];
-                    std::snprintf(code, sizeof code, format, static_cast<unsigned char>(c));
+                    std::snprintf(code, sizeof code, "\\x%02X", byte);
                     out += code;
                 } else {
                     out += c;
@@ -69,15 +68,6 @@ std::string escaped(std::string_view text, bool (*isControl)(unsigned char), con
         }
     }
     return out;
-}
-
-}  // namespace
-
-std::optional<double> numberText(std::string_view text) { return wholeText<double>(text); }
-std::optional<long long> integerText(std::string_view text) { return wholeText<long long>(text); }
-
-std::string escapeText(std::string_view text) {
-    return escaped(text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, "\\x%02X", true);
 }
 
 std::string counted(size_t count, std::string_view noun, std::string_view plural) {
