@@ -250,19 +250,6 @@ void replaceFolder(const std::string& folder, const std::map<std::string, std::s
     fs::remove_all(old, failure);
 }
 
-Span prose(const std::string& text) {
-    Span span;
-    bool inCode = false;
-    size_t start = 0;
-    for (size_t at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && text[at] != '`') continue;
-        if (at > start) span.push_back({inCode ? Inline::Kind::code : Inline::Kind::text, text.substr(start, at - start), {}});
-        inCode = !inCode;
-        start = at + 1;
-    }
-    return span;
-}
-
 std::map<std::string, std::string> buildReference(const Library& library,
                                                   const std::map<uint32_t, std::string>& unreadable) {
     const Reference content = reference(library, unreadable);
