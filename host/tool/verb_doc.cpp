@@ -270,8 +270,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     if (folder.empty()) throw UsageError("--out DIR is needed");
     // A child makes each module's halves first: a pin table is read from a DSP
     // half, and one that takes the process down must not take the tool.
-    const Probe probe = probeLibrary(words[0], true);
-    if (!probe.loaded) throw HostError(probe.problem);
+    const Probe probe = requireLoadable(words[0], true);
     std::map<uint32_t, std::string> unreadable;
     for (const ProbedModule& module : probe.modules)
         if (!module.dspProblem.empty()) unreadable[module.index] = module.dspProblem;
