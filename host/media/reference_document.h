@@ -3,7 +3,6 @@
 // the same thing.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -47,11 +46,6 @@ struct Reference {
     Table contents;  // one row per module, its identifier linking to the section
     std::vector<ModuleSection> modules;
 };
-
-// Writes the files (name relative to the folder, content) into a new folder
-// beside `folder`, then puts it in the old one's place: a failure on the way
-// leaves the old folder as it was.
-void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files);
 
 std::string referenceMarkdown(const Reference& reference);
 // One self-contained page: styles and pictures inline, nothing loaded from elsewhere.

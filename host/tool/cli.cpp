@@ -79,9 +79,10 @@ void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& 
     }
 }
 
-void requireLoadable(const std::string& path) {
-    const Probe probe = probeLibrary(path, false);
+Probe requireLoadable(const std::string& path, bool halves) {
+    Probe probe = probeLibrary(path, halves);
     if (!probe.loaded) throw HostError(probe.problem);
+    return probe;
 }
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

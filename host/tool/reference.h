@@ -16,4 +16,9 @@ namespace tqhost {
 std::map<std::string, std::string> buildReference(const Library& library,
                                                   const std::map<uint32_t, std::string>& unreadable = {});
 
+// Writes the files (name relative to the folder, content) into a new folder
+// beside `folder`, then puts it in the old one's place: a failure on the way
+// leaves the old folder as it was.
+void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files);
+
 }  // namespace tqhost

@@ -10,6 +10,7 @@
 #include "host/base/text.h"
 #include "host/media/svg_plot.h"
 #include "host/scenario/script.h"
+#include "host/tool/verbs.h"
 #include "host/validate/validate_checks.h"
 
 namespace tqhost {
@@ -68,8 +69,7 @@ void Printer::add(const Report& report) {
         if (repeating) check += " #" + std::to_string(report.item.repetition);
         std::string line = outcomeName(report.outcome);
         line.resize(8, ' ');  // "skipped" and one space
-        line += column(report.module, m_moduleWidth) +
-                           column(check, m_checkWidth);
+        line += column(report.module, m_moduleWidth) + column(check, m_checkWidth);
         if (repeating) line += column("seed " + std::to_string(seed), 15);
         std::string seconds = secondsText(report.seconds) + " s";
         line += std::string(seconds.size() < 8 ? 8 - seconds.size() : 0, ' ') + seconds;
@@ -84,7 +84,6 @@ int Printer::finish(double elapsed) {
     if (m_options.json)
         m_out << jsonText({{"total", passed + failed + skipped}, {"passed", passed}, {"failed", failed},
                            {"skipped", skipped}, {"seconds", milliseconds(elapsed)}, {"seed", m_seed}})
-                     
               << '\n';
     else
         m_out << counted(static_cast<size_t>(passed + failed + skipped), "check") << ": " << passed << " passed, "
@@ -94,15 +93,15 @@ int Printer::finish(double elapsed) {
 }
 
 void printCheckList(std::ostream& out, bool json) {
-    std::vector<std::string> names;
-    for (const Check& check : allChecks()) names.push_back(check.name);
     if (json) {
         Json list = Json::array();
         for (const Check& check : allChecks()) list.push_back({{"name", check.name}, {"proves", check.proves}});
         out << jsonText(list) << '\n';
         return;
     }
-    for (const Check& check : allChecks()) out << column(check.name, widest(names)) << check.proves << '\n';
+    std::vector<std::vector<std::string>> rows;
+    for (const Check& check : allChecks()) rows.push_back({check.name, check.proves});
+    printTable(out, rows);
 }
 
 namespace {

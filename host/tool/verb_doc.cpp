@@ -250,19 +250,6 @@ void replaceFolder(const std::string& folder, const std::map<std::string, std::s
     fs::remove_all(old, failure);
 }
 
-Span prose(const std::string& text) {
-    Span span;
-    bool inCode = false;
-    size_t start = 0;
-    for (size_t at = 0; at <= text.size(); ++at) {
-        if (at < text.size() && text[at] != '`') continue;
-        if (at > start) span.push_back({inCode ? Inline::Kind::code : Inline::Kind::text, text.substr(start, at - start), {}});
-        inCode = !inCode;
-        start = at + 1;
-    }
-    return span;
-}
-
 std::map<std::string, std::string> buildReference(const Library& library,
                                                   const std::map<uint32_t, std::string>& unreadable) {
     const Reference content = reference(library, unreadable);
@@ -283,8 +270,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     if (folder.empty()) throw UsageError("--out DIR is needed");
     // A child makes each module's halves first: a pin table is read from a DSP
     // half, and one that takes the process down must not take the tool.
-    const Probe probe = probeLibrary(words[0], true);
-    if (!probe.loaded) throw HostError(probe.problem);
+    const Probe probe = requireLoadable(words[0], true);
     std::map<uint32_t, std::string> unreadable;
     for (const ProbedModule& module : probe.modules)
         if (!module.dspProblem.empty()) unreadable[module.index] = module.dspProblem;

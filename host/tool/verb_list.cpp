@@ -31,8 +31,7 @@ Json problemJson(const std::string& problem) { return problem.empty() ? Json(nul
 
 int list(const Arguments& args, std::ostream& out, std::ostream&) {
     if (args.words().size() != 1) throw UsageError("give one pack");
-    const Probe probe = probeLibrary(args.words()[0], true);
-    if (!probe.loaded) throw HostError(probe.problem);
+    const Probe probe = requireLoadable(args.words()[0], true);
     const Library library(args.words()[0]);
     const std::vector<ModuleInfo>& modules = library.modules();
     const std::optional<std::string> version = platform::fileVersion(library.path());

@@ -110,11 +110,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     const auto started = std::chrono::steady_clock::now();
-    const Probe probe = probeLibrary(options.library, false);
-    if (!probe.loaded) {
-        err << "tqhost: " << probe.problem << '\n';
-        return kExitUsage;
-    }
+    const Probe probe = requireLoadable(options.library);
     std::vector<const ProbedModule*> modules;
     for (const std::string& wanted : options.modules) {
         const std::string escaped = escapeText(wanted);

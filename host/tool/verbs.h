@@ -11,6 +11,7 @@
 #include "host/engine/library.h"
 #include "host/engine/pin_table.h"
 #include "host/tool/verb_options.h"
+#include "host/validate/isolation.h"
 
 namespace tqhost {
 
@@ -20,9 +21,10 @@ public:
     using HostError::HostError;
 };
 
-// Loads the pack in a child first (isolation.h); a HostError with the
-// child's one-line reason when that fails.
-void requireLoadable(const std::string& path);
+// Loads the pack in a child first, with `halves` also making both halves of
+// every module (probeLibrary); a HostError with the child's one-line reason
+// when the pack cannot be loaded.
+Probe requireLoadable(const std::string& path, bool halves = false);
 
 struct Verb {
     const char* name;
