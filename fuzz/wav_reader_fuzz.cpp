@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,8 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
+    // What was read is written back as float WAV, when such a file can hold its format.
     std::ostringstream out;
-    tqhost::WavWriter writer(out, rate, channels, tqhost::SampleFormat::Float);
+    std::optional<tqhost::WavWriter> made;
+    try {
+        made.emplace(out, rate, channels, tqhost::SampleFormat::Float);
+    } catch (const tqhost::HostError&) {
+        require(static_cast<uint64_t>(channels) * 4 > 0xFFFF || static_cast<uint64_t>(channels) * 4 * rate > 0xFFFFFFFF,
+                "the writer refused a format a float WAV file can hold");
+        return 0;
+    }
+    tqhost::WavWriter& writer = *made;
     writer.write(samples.data(), samples.size() / static_cast<size_t>(channels));
     require(writer.finish(), "the writer failed on a string stream");
     std::istringstream back(out.str());

@@ -68,6 +68,23 @@ TEST(WavFile, IntegerFormatsClipAtFullScale) {
               (std::vector<float>{32767 * k16, -1.0f, 32767 * k16, -1.0f, 0.0f, 0.5f}));
 }
 
+// A format whose frame or byte rate its header fields cannot hold is refused
+// rather than written as a file that reads back as another format.
+TEST(WavFile, RefusesToWriteWhatItsHeaderCannotHold) {
+    struct Case {
+        int rate, channels;
+        SampleFormat format;
+        bool fits;
+    };
+    for (const Case& c : {Case{44100, 16383, SampleFormat::Float, true}, Case{44100, 16384, SampleFormat::Float, false},
+                          Case{44100, 17476, SampleFormat::Pcm16, true}, Case{8000000, 200, SampleFormat::Float, false}}) {
+        std::ostringstream out;
+        auto make = [&] { WavWriter writer(out, c.rate, c.channels, c.format); };
+        if (c.fits) EXPECT_NO_THROW(make()) << c.channels << " channels at " << c.rate << " Hz";
+        else EXPECT_THROW(make(), HostError) << c.channels << " channels at " << c.rate << " Hz";
+    }
+}
+
 // A data chunk that claims more than the file holds: the frames there are read, and a warning says so.
 TEST(WavFile, WarnsOfADataChunkLongerThanTheFile) {
     std::string bytes = wavBytes(testAudio(2), SampleFormat::Pcm16);  // 64 frames, 256 bytes

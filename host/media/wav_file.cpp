@@ -129,7 +129,10 @@ size_t WavReader::read(float* interleaved, size_t count) {
 WavWriter::WavWriter(std::ostream& out, int sampleRate, int channels, SampleFormat format)
     : m_out(out), m_format(format), m_channels(channels) {
     const int bits = bitsOf(format);
-    const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
+    const uint64_t blockAlign = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bits / 8);
+    if (channels < 1 || sampleRate < 1 || blockAlign > 0xFFFF || blockAlign * static_cast<uint64_t>(sampleRate) > 0xFFFFFFFF)
+        throw HostError("a WAV file cannot hold " + std::to_string(channels) + " channels of " + std::to_string(bits) +
+                        "-bit samples at " + std::to_string(sampleRate) + " Hz");
     std::string header = "RIFF";
     putLittle(header, 0, 4);  // sizes: finish()
     header += "WAVEfmt ";
@@ -137,8 +140,8 @@ WavWriter::WavWriter(std::ostream& out, int sampleRate, int channels, SampleForm
     putLittle(header, format == SampleFormat::Float ? kFormatFloat : kFormatPcm, 2);
     putLittle(header, static_cast<uint32_t>(channels), 2);
     putLittle(header, static_cast<uint32_t>(sampleRate), 4);
-    putLittle(header, static_cast<uint32_t>(sampleRate) * blockAlign, 4);
-    putLittle(header, blockAlign, 2);
+    putLittle(header, static_cast<uint32_t>(static_cast<uint64_t>(sampleRate) * blockAlign), 4);
+    putLittle(header, static_cast<uint32_t>(blockAlign), 2);
     putLittle(header, static_cast<uint32_t>(bits), 2);
     header += "data";
     putLittle(header, 0, 4);

@@ -39,7 +39,9 @@ private:
 
 class WavWriter {
 public:
-    // Writes the header (its sizes filled in by finish()).
+    // Writes the header (its sizes filled in by finish()). HostError when the
+    // header cannot hold the format: a frame of more than 65535 bytes, or more
+    // than 4 GiB of data a second.
     WavWriter(std::ostream& out, int sampleRate, int channels, SampleFormat format);
 
     // HostError when the data would pass the 4 GiB a WAV file can count.
