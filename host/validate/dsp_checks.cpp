@@ -41,11 +41,12 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     for (const LogEntry& entry : dsp.log().entries()) {
         const bool lifecycle = entry.kind == LogEntry::Kind::Call && (entry.opcode == DM_OPEN || entry.opcode == DM_CLOSE);
         if (entry.kind != LogEntry::Kind::Request && !lifecycle && entry.heap.allocations > 0 && found.allocation.empty()) {
-            std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + (entry.value == 1 ? " frame" : " frames")
-                               : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
-                                                                     : opcodeName(Half::Dsp, entry.kind, entry.opcode);
-            found.allocation = std::to_string(entry.heap.allocations) + " heap allocation" +
-                               (entry.heap.allocations == 1 ? "" : "s") + " in " + call + " " + place;
+            const std::string call =
+                entry.kind == LogEntry::Kind::Process ? "a process call of " + counted(static_cast<size_t>(entry.value), "frame")
+                : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
+                                                      : opcodeName(Half::Dsp, entry.kind, entry.opcode);
+            found.allocation = counted(static_cast<size_t>(entry.heap.allocations), "heap allocation") + " in " + call +
+                               " " + place;
         }
         if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
         if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
