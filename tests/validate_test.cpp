@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>

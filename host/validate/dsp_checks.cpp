@@ -41,11 +41,12 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     for (const LogEntry& entry : dsp.log().entries()) {
         const bool lifecycle = entry.kind == LogEntry::Kind::Call && (entry.opcode == DM_OPEN || entry.opcode == DM_CLOSE);
         if (entry.kind != LogEntry::Kind::Request && !lifecycle && entry.heap.allocations > 0 && found.allocation.empty()) {
-            std::string call = entry.kind == LogEntry::Kind::Process ? "a process call of " + std::to_string(entry.value) + (entry.value == 1 ? " frame" : " frames")
-                               : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
-                                                                     : opcodeName(Half::Dsp, entry.kind, entry.opcode);
-            found.allocation = std::to_string(entry.heap.allocations) + " heap allocation" +
-                               (entry.heap.allocations == 1 ? "" : "s") + " in " + call + " " + place;
+            const std::string call =
+                entry.kind == LogEntry::Kind::Process ? "a process call of " + counted(static_cast<size_t>(entry.value), "frame")
+                : entry.kind == LogEntry::Kind::Event ? "the event " + eventTypeName(entry.event.eventType)
+                                                      : opcodeName(Half::Dsp, entry.kind, entry.opcode);
+            found.allocation = counted(static_cast<size_t>(entry.heap.allocations), "heap allocation") + " in " + call +
+                               " " + place;
         }
         if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
         if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
@@ -76,25 +77,15 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.setBlockSize(block);
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
-    std::vector<int> audioIn, audioOut, controls;
-    for (const PinInfo& pin : dsp.pins()) {
-        if (!pin.isDspPin()) continue;
-        if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? audioIn : audioOut).push_back(pin.tableIndex);
-        else if (pin.direction == DR_IN) controls.push_back(pin.tableIndex);
-    }
-    found.hasAudioOutputs = !audioOut.empty();
-    for (int pin : audioIn) dsp.sendStatus(pin, PS_STREAMING);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    const DrivenPins pins(dsp);
+    found.hasAudioOutputs = !pins.audioOut.empty();
+    for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
     for (int round = 0; round < blocks && !found.settled(wanted); ++round) {
-        for (int pin : audioIn)
-            for (float& sample : dsp.samples(pin)) sample = noise(c.random);
-        if (!controls.empty() && c.random() % 4 == 0) {
-            const PinInfo& pin = dsp.pin(controls[c.random() % controls.size()]);
-            if (pin.datatype == DT_STRING)
-                dsp.setText(pin.tableIndex, randomText(c.random));
-            else
-                dsp.setValue(pin.tableIndex, randomPinValue(pin, c.random));
+        pins.noiseOnAudioInputs(dsp, c.random);
+        if (!pins.controls.empty() && c.random() % 4 == 0) {
+            const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
+            setRandomInput(dsp, pin, c.random);
             ModuleEvent event{};
             event.time_stamp = dsp.clock() + static_cast<uint32_t>(c.random() % static_cast<uint32_t>(block));
             event.eventType = EV_PIN_STATUS;
@@ -104,7 +95,7 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
         }
         const std::string place = where(rate, block, dsp);
         dsp.process(static_cast<uint32_t>(block));
-        for (int pin : audioOut) {
+        for (int pin : pins.audioOut) {
             if (!found.nonFinite.empty()) break;
             const std::span<const float> samples = dsp.lastBlock(pin);
             for (size_t i = 0; i < samples.size(); ++i)
@@ -169,8 +160,7 @@ void dspSleepsWhenIdle(CheckContext& c) {
     DspInstance& dsp = *half;
     dsp.setBlockSize(64);
     dsp.open();
-    for (const PinInfo& pin : dsp.pins())
-        if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype == DT_FSAMPLE) dsp.sendStatus(pin.tableIndex, PS_STOPPED);
+    for (int pin : DrivenPins(dsp).audioIn) dsp.sendStatus(pin, PS_STOPPED);
     dsp.process(64 * 16);
     if (dsp.sleeping() || dsp.pendingEvents() > 0) return;
     fail("after 16 blocks of 64 frames with every audio input stopped and silent and no other input changed, the "

@@ -57,10 +57,7 @@ GuiFindings driveGui(CheckContext& c) {
             TickRequests ticks;
             for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty() && found.protocol.empty(); ++step) {
                 const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
-                if (pin.datatype == DT_STRING)
-                    gui->setText(pin.tableIndex, randomText(c.random));
-                else
-                    gui->setValue(pin.tableIndex, randomPinValue(pin, c.random));
+                setRandomInput(*gui, pin, c.random);
                 module_clock::advance(randomPause(c.random));
                 for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {
                     gui->tick(1);

@@ -5,6 +5,7 @@
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/validate/isolation.h"
+#include "host/validate/validate_child.h"
 
 namespace tqhost::checks {
 
@@ -50,10 +51,7 @@ void moduleUnload(CheckContext& c) {
                                   kDefaultTimeoutMs, "");
     if (!run.started) fail("cannot start the tool again to unload the pack: " + run.ending);
     if (run.exited && run.exitCode == kExitOk) return;
-    const std::string tail = lastLines(run.err + run.out, 4);
-    fail((run.timedOut ? std::string("the child process did not end after ") + kMade + ": " + run.ending
-                       : "the child process ended (" + run.ending + ") after " + kMade + ", while the pack was unloaded") +
-         (tail.empty() ? "" : "; last output: " + tail));
+    fail(endedBadlyAfter(run, kMade));
 }
 
 void dspLifecycle(CheckContext& c) { lifecycle<DspInstance>(c); }

@@ -17,4 +17,13 @@ std::string randomText(std::mt19937& random);
 // and then one outside it) for a list, else a whole or random number.
 double randomPinValue(const PinInfo& pin, std::mt19937& random);
 
+// Gives the pin of a half (DSP or GUI) a random text or a random value.
+template <class Half>
+void setRandomInput(Half& half, const PinInfo& pin, std::mt19937& random) {
+    if (pin.datatype == DT_STRING)
+        half.setText(pin.tableIndex, randomText(random));
+    else
+        half.setValue(pin.tableIndex, randomPinValue(pin, random));
+}
+
 }  // namespace tqhost::checks

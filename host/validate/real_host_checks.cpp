@@ -10,7 +10,6 @@
 #include <exception>
 #include <optional>
 #include <thread>
-#include <type_traits>
 
 #include "host/platform/module_clock.h"
 #include "host/platform/module_entry.h"
@@ -49,36 +48,28 @@ public:
     DspScript(const DspScript&) = delete;  // the status observer holds `this`
     DspScript& operator=(const DspScript&) = delete;
 
-    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_random(seed) {
+    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_random(seed), m_pins(*m_dsp) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
-        for (const PinInfo& pin : m_dsp->pins()) {
-            if (!pin.isDspPin()) continue;
-            if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? m_audioIn : m_audioOut).push_back(pin.tableIndex);
-            else if (pin.direction == DR_IN) m_controls.push_back(pin.tableIndex);
-        }
         m_dsp->setStatusObserver([this](int pin, const ReportedStatus& status) {
             const PinInfo& info = m_dsp->pin(pin);
             const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
             m_step.insert(m_step.end(), {uint32_t(pin), uint32_t(status.status), status.clock,
                                          number ? bitsOf(static_cast<float>(m_dsp->value(pin))) : 0u});
         });
-        for (int pin : m_audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
+        for (int pin : m_pins.audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
     }
 
     void step() {
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        for (int pin : m_audioIn)
-            for (float& sample : m_dsp->samples(pin)) sample = noise(m_random);
-        if (!m_controls.empty() && m_random() % 4 == 0) {
-            const PinInfo& pin = m_dsp->pin(m_controls[m_random() % m_controls.size()]);
-            if (pin.datatype == DT_STRING) m_dsp->setText(pin.tableIndex, randomText(m_random));
-            else m_dsp->setValue(pin.tableIndex, randomPinValue(pin, m_random));
+        m_pins.noiseOnAudioInputs(*m_dsp, m_random);
+        if (!m_pins.controls.empty() && m_random() % 4 == 0) {
+            const PinInfo& pin = m_dsp->pin(m_pins.controls[m_random() % m_pins.controls.size()]);
+            setRandomInput(*m_dsp, pin, m_random);
             m_dsp->sendStatus(pin.tableIndex, PS_ONE_SHOT);
         }
         m_dsp->process(kBlock);
-        for (int pin : m_audioOut)
+        for (int pin : m_pins.audioOut)
             for (float sample : m_dsp->lastBlock(pin)) {
                 m_step.push_back(bitsOf(sample));
                 if (!std::isfinite(sample) && m_nonFinite.empty())
@@ -109,7 +100,7 @@ private:
 
     std::unique_ptr<DspInstance> m_dsp;
     std::mt19937 m_random;
-    std::vector<int> m_audioIn, m_audioOut, m_controls;
+    DrivenPins m_pins;
     std::vector<uint32_t> m_step;
     Trace m_trace;
     std::string m_nonFinite, m_fault;
@@ -132,8 +123,7 @@ public:
         const module_clock::Control time(m_reading);
         if (!m_pins.empty()) {
             const PinInfo& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
-            if (pin.datatype == DT_STRING) m_gui->setText(pin.tableIndex, randomText(m_random));
-            else m_gui->setValue(pin.tableIndex, randomPinValue(pin, m_random));
+            setRandomInput(*m_gui, pin, m_random);
         }
         m_reading += static_cast<int32_t>(m_random() % 100);
         module_clock::set(m_reading);

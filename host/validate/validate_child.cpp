@@ -23,7 +23,19 @@ namespace {
 constexpr const char* kBeginMark = "@tq-begin\t";
 constexpr const char* kEndMark = "@tq-end\t";
 
+// "; last output: ..." with what the child wrote last, or nothing.
+std::string lastOutputOf(const ChildRun& run) {
+    const std::string tail = lastLines(run.err + run.out, 4);
+    return tail.empty() ? "" : "; last output: " + tail;
+}
+
 }  // namespace
+
+std::string endedBadlyAfter(const ChildRun& run, const std::string& after) {
+    return (run.timedOut ? "the child process did not end after " + after + ": " + run.ending
+                         : "the child process ended (" + run.ending + ") after " + after + ", while the pack was unloaded") +
+           lastOutputOf(run);
+}
 
 std::string secondsText(double value) {
     std::ostringstream text;
@@ -77,18 +89,13 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             ++done;
         }
         const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - childStarted).count();
-        const std::string tail = lastLines(run.err + run.out, 4);
-        const std::string lastOutput = tail.empty() ? "" : "; last output: " + tail;
         if (done == count) {
             // A child that ends badly after its last check, while the pack is
             // unloaded, fails that check unless it failed already.
             if (!(run.exited && run.exitCode == kExitOk) && last->outcome != Outcome::Failed) {
                 last->outcome = Outcome::Failed;
                 last->seconds += std::max(0.0, spent - reported);
-                last->message = (run.timedOut ? "the child process did not end after the check: " + run.ending
-                                              : "the child process ended (" + run.ending +
-                                                    ") after the check, while the pack was unloaded") +
-                                lastOutput;
+                last->message = endedBadlyAfter(run, "the check");
             }
             report(*last);
             items.erase(items.begin(), items.begin() + static_cast<long>(count));
@@ -100,7 +107,7 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
                                    : run.timedOut ? "the check did not end: " + run.ending
                                                   : "the child process ended (" + run.ending + ") inside the check";
         const Item failed = begun.value_or(items[done]);
-        report({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutput});
+        report({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutputOf(run)});
         items.erase(items.begin(), items.begin() + static_cast<long>(done + 1));
         if (!begun) {
             // Nothing could run in that child; the rest would end the same way.

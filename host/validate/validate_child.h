@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/engine/library.h"
+#include "host/platform/platform.h"
 #include "host/validate/isolation.h"
 #include "host/validate/validate_checks.h"
 
@@ -32,6 +33,10 @@ struct Report {
 
 // The time a check took, as reports show it ("0.125").
 std::string secondsText(double seconds);
+
+// Why a child that did not end well after running `after` ("the check", or
+// a check's name) fails it, with the child's last output.
+std::string endedBadlyAfter(const ChildRun& run, const std::string& after);
 
 // Runs one check on one module in this process.
 Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item);
