@@ -1,5 +1,8 @@
 #include "modules/countdown.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "se_sdk2/millisecond_clock.h"
 #include "se_sdk2/pin_table.h"
 
@@ -16,6 +19,16 @@ constexpr PinInfo kPins[] = {
 
 constexpr int32_t kMillisecondsPerSecond = 1000;
 
+// The longest countdown the 32-bit millisecond clock can measure: two readings
+// are told apart only while less than 2^31 ms lie between them, so "Stop (s)"
+// counts at most 2,147,483 s (24.8 days) either way, and a longer one (as a
+// stored patch may hold) counts as that.
+constexpr int32_t kLongestStop = std::numeric_limits<int32_t>::max() / kMillisecondsPerSecond;
+
+int32_t countdownMilliseconds(int32_t stopSeconds) noexcept {
+    return std::clamp(stopSeconds, -kLongestStop, kLongestStop) * kMillisecondsPerSecond;
+}
+
 }  // namespace
 
 bool CountdownDsp::pinProperties(int32_t index, SEPinProperties* props) noexcept {
@@ -27,15 +40,14 @@ void CountdownGui::initialise(bool flag) {
     SEGUI_base::initialise(flag);
 }
 
-// The end time wraps around with the clock: a "Stop (s)" of 3,000,000 or a
-// start near the end of the clock's range gives an end time that compares as
-// earlier than the start, and the countdown ends at the first tick.
+// The end time wraps around with the clock; the tick compares it with the
+// clock by their difference, which stays right across the wrap.
 void CountdownGui::restartCountdown() {
     const int32_t now = tq::millisecondClock();
     const int32_t stop = getPin(kStop)->getValueInt();
     {
         const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
-        m_endTime = tq::wrappingAdd(now, tq::wrappingMul(stop, kMillisecondsPerSecond));
+        m_endTime = tq::wrappingAdd(now, countdownMilliseconds(stop));
         m_ownPosition.write(*getPin(kAnimationPosition), 0.0f);
         getPin(kBool)->setValueInt(0);
     }
@@ -44,9 +56,10 @@ void CountdownGui::restartCountdown() {
 
 bool CountdownGui::onTick() {
     m_now = tq::millisecondClock();
-    m_secondsLeft = tq::wrappingSub(m_endTime, m_now) / kMillisecondsPerSecond;  // toward zero
+    const int32_t millisecondsLeft = tq::wrappingSub(m_endTime, m_now);
+    m_secondsLeft = millisecondsLeft / kMillisecondsPerSecond;  // toward zero
     getPin(kCount)->setValueInt(m_secondsLeft);
-    if (m_now <= m_endTime) return true;
+    if (millisecondsLeft >= 0) return true;  // the end time itself still counts
 
     {
         const tq::SelfUpdateScope selfUpdate(m_selfUpdate);

@@ -14,15 +14,12 @@ namespace tq {
 // Linux: CLOCK_MONOTONIC in whole milliseconds (clock() there is processor time).
 int32_t millisecondClock() noexcept;
 
-// a + b, a − b and a × b modulo 2^32, as signed 32-bit numbers.
+// a + b and a − b modulo 2^32, as signed 32-bit numbers.
 constexpr int32_t wrappingAdd(int32_t a, int32_t b) noexcept {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 constexpr int32_t wrappingSub(int32_t a, int32_t b) noexcept {
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-constexpr int32_t wrappingMul(int32_t a, int32_t b) noexcept {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
 }  // namespace tq

@@ -1,8 +1,9 @@
 // tq_Lock and tq_GStop through our host with a controlled millisecond clock:
 // the start, the seconds left on every tick, the end strictly after the end
-// time, the restarts, and 32-bit time that wraps around. Both modules, under a
-// host that never reports their own writes, one that reports them at once and
-// one that reports them after the module has returned.
+// time, the restarts, the longest stop the clock can measure, and 32-bit time
+// that wraps around. Both modules, under a host that never reports their own
+// writes, one that reports them at once and one that reports them after the
+// module has returned.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "se_sdk2/millisecond_clock.h"
 #include "tests/gui_clock_fixture.h"
 
 namespace {
@@ -139,30 +141,55 @@ TEST_P(Countdown, ZeroAndNegativeStopsEndAtTheFirstTickPastTheEndTime) {
     }
 }
 
-// now + stop × 1000 and end − now wrap around in 32 bits, and the signed
-// comparison then finds the end time already behind the clock.
-TEST_P(Countdown, TimePastTheEndOfThe32BitRangeWrapsAroundAndEndsAtTheFirstTick) {
+// "Stop (s)" counts at most the 2,147,483 s (2,147,483,000 ms) that two
+// readings of the 32-bit millisecond clock can lie apart, either way; a longer
+// stop counts as that. The clock's reading wraps around meanwhile.
+TEST_P(Countdown, StopIsLimitedToWhatTheMillisecondClockCanMeasure) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kLongest = 2147483;
+    constexpr int32_t kLongestMs = kLongest * 1000;
     struct Case {
-        const char* what;
         int32_t stop;
-        int32_t startAt;
-        int32_t tickAt;
+        int32_t tickAfterStart;  // ms
         int32_t count;
+        bool ends;
     };
     const Case cases[] = {
-        // 3,000,000,000 ms is -1,294,967,296 in 32 bits
-        {"stop 3,000,000 s", 3000000, kStart, kStart, -1294967},
-        // the end time 2147486647 wraps to -2147480649; 4900 ms are left
-        {"start 2 s before the clock wraps", 5, kMax - 2000, kMax - 1900, 4},
-        {"stop -3,000,000 s", -3000000, kStart, kStart, 1294967},
+        {kLongest, 0, kLongest, false},
+        {kLongest + 1, 0, kLongest, false},
+        {3000000, 0, kLongest, false},
+        {kMax, 0, kLongest, false},
+        {kLongest, kLongestMs, 0, false},  // the reading has wrapped past kMax
+        {kLongest, kLongestMs + 1, 0, true},
+        {kLongest + 1, kLongestMs, 0, false},
+        {kLongest + 1, kLongestMs + 1, 0, true},
+        {-kLongest, 0, -kLongest, true},
+        {-kLongest - 1, 0, -kLongest, true},
+        {kMin, 0, -kLongest, true},
     };
     for (const Case& c : cases) {
-        start(c.stop, c.startAt);
-        ASSERT_TRUE(tickAt(c.tickAt));
-        EXPECT_EQ(gui.value(kCount), c.count) << c.what;
-        EXPECT_EQ(expired(), c.count < 0 || c.stop == 5) << c.what;
+        start(c.stop);
+        ASSERT_TRUE(tickAt(tq::wrappingAdd(kStart, c.tickAfterStart)));
+        EXPECT_EQ(gui.value(kCount), c.count) << "stop " << c.stop << ", tick " << c.tickAfterStart;
+        EXPECT_EQ(expired(), c.ends) << "stop " << c.stop << ", tick " << c.tickAfterStart;
+        EXPECT_EQ(counting(), !c.ends) << "stop " << c.stop << ", tick " << c.tickAfterStart;
     }
+}
+
+// A countdown started just before the clock's reading wraps to negative ends
+// on time: the end time wraps with it.
+TEST_P(Countdown, ACountdownAcrossTheClocksWrapEndsOnTime) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    start(5, kMax - 2000);
+    ASSERT_TRUE(tickAt(kMax - 1900));
+    EXPECT_EQ(gui.value(kCount), 4);
+    EXPECT_TRUE(counting());
+    ASSERT_TRUE(tickAt(tq::wrappingAdd(kMax - 2000, 5000)));
+    EXPECT_EQ(gui.value(kCount), 0);
+    EXPECT_TRUE(counting()) << "the end time itself still counts";
+    ASSERT_TRUE(tickAt(tq::wrappingAdd(kMax - 2000, 5001)));
+    EXPECT_TRUE(expired());
 }
 
 TEST_P(Countdown, AStopChangeRestartsFromThatMomentWithTheNewLength) {
