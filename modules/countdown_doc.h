@@ -10,8 +10,10 @@ inline constexpr PinDoc kPins[] = {
     {1, "0 while the countdown runs, 1 when it has ended; moving it from outside starts the countdown afresh",
      "0 to 1"},
     {1, "false while the countdown runs, true when it has ended", "boolean"},
-    {1, "the length of the countdown; a change starts it afresh", "seconds"},
-    {1, "the whole seconds left, published while the countdown runs", "seconds"},
+    {1, "the length of the countdown; a change starts it afresh; at most 2,147,483 s (24.8 days) either way, what "
+        "the 32-bit millisecond clock can measure: a longer one counts as that", "seconds, −2,147,483 to 2,147,483"},
+    {1, "the whole seconds left, written at every tick while the countdown runs and at the tick that ends it; after "
+        "a start it keeps its old value until the first tick", "seconds"},
 };
 
 }  // namespace countdown_doc

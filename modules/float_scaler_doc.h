@@ -9,7 +9,8 @@ inline constexpr PinDoc kPins[] = {
     {1, "the value to scale", "any float"},
     {1, "the factor applied to INPUT", "any float"},
     {1, "the offset added after the factor", "any float"},
-    {1, "INPUT × MULTIPLY + ADD, announced once per change of any input", "any float"},
+    {1, "INPUT × MULTIPLY + ADD, computed and announced at each status change of any input; unset until the first",
+     "any float"},
 };
 
 inline constexpr const char* kSweepSettings[] = {"MULTIPLY=2", "ADD=1"};
@@ -22,7 +23,9 @@ inline constexpr PictureDoc kPictures[] = {
 
 inline constexpr ModuleDoc kFloatScalerDoc{
     "tq_DSPFloatScaler",
-    "Scales a control value: OUTPUT is INPUT × MULTIPLY + ADD. The DSP half recomputes the output whenever any "
-    "input changes, announces it as a one-shot change and sleeps again after one block. With the defaults the "
-    "output equals the input.",
+    "Scales a control value: OUTPUT is INPUT × MULTIPLY + ADD. The DSP half computes the output only when the "
+    "status of an input changes, announces it as a one-shot change and sleeps again after one block. Until the "
+    "first such change OUTPUT holds no value at all (after open and 2048 frames it is still unset): a new value "
+    "needs a status, in a scenario `status INPUT one-shot`. From then on, with the defaults (0, 1, 0), the output "
+    "equals the input.",
     float_scaler_doc::kPins, float_scaler_doc::kPictures};

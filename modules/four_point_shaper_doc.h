@@ -25,6 +25,13 @@ inline constexpr PictureDoc kPictures[] = {
      "INPUT", -7, 1, 161, kExampleCurve, true, 0, kInputAxis, kOutputAxis},
 };
 
+inline constexpr const char* kNotes[] = {
+    "The breakpoints are read at every process call, so a new X or Y needs no status while the module runs: from "
+    "open on, while INPUT streams, and during the block it computes after a status change. Once INPUT's status is "
+    "stopped or one-shot, that block done, the module sleeps; a new X or Y then takes effect only after a status "
+    "of any input wakes it for one more block (in a scenario `status X4 one-shot`).",
+};
+
 }  // namespace four_point_shaper_doc
 
 inline constexpr ModuleDoc kFourPointShaperDoc{
@@ -33,4 +40,4 @@ inline constexpr ModuleDoc kFourPointShaperDoc{
     "compared with the breakpoints as ten times the sample (the panel's volt scale); inputs below X1 or above X5 "
     "pass unbent. The output is the bent value minus the input, so it is silence for the identity curve and "
     "holds only what the curve adds.",
-    four_point_shaper_doc::kPins, four_point_shaper_doc::kPictures};
+    four_point_shaper_doc::kPins, four_point_shaper_doc::kPictures, four_point_shaper_doc::kNotes};

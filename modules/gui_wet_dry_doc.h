@@ -7,8 +7,10 @@ namespace gui_wet_dry_doc {
 
 inline constexpr PinDoc kPins[] = {
     {1, "the control value to split; 0 is the centre", "−5 to +5"},
-    {1, "the dry share: 100 from −5 up to the centre, falling to 0 at +5", "percent, 0 to 100"},
-    {1, "the wet share: rising from 0 at −5 to 100 at the centre, 100 above it", "percent, 0 to 100"},
+    {1, "the dry share: 100 from −5 up to the centre, falling to 0 at +5; below −5 still 100, above +5 below 0",
+     "percent: 0 to 100 for an INPUT of −5 to +5, not limited beyond (INPUT 7.5 gives −50)"},
+    {1, "the wet share: rising from 0 at −5 to 100 at the centre, 100 above it; below −5 below 0",
+     "percent: 0 to 100 for an INPUT of −5 to +5, not limited beyond (INPUT −7.5 gives −50)"},
 };
 
 inline constexpr PictureDoc kPictures[] = {
@@ -20,6 +22,6 @@ inline constexpr PictureDoc kPictures[] = {
 inline constexpr ModuleDoc kGuiWetDryDoc{
     "tq_GuiWetDry2",
     "Splits one control value into two percentages on the GUI side: from INPUT it computes DRY and WET, each "
-    "between 0 and 100 for an input between −5 and +5, with the centre giving 100 to both. The DSP half only "
-    "declares the pins and sleeps.",
+    "between 0 and 100 for an input between −5 and +5, with the centre giving 100 to both; beyond ±5 the shares are "
+    "not limited. The DSP half only declares the pins and sleeps.",
     gui_wet_dry_doc::kPins, gui_wet_dry_doc::kPictures};

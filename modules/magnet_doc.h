@@ -10,9 +10,12 @@ inline constexpr PinDoc kPins[] = {
         "the handle to the matching place", "0 to 1"},
     {1, "a copy of the value, for the control's display", "0 to 1"},
     {1, "the position of the draggable handle; a change sets the value", "0 to 1"},
-    {1, "1 while the value is caught by the magnet, 0 otherwise", "0 or 1"},
-    {1, "M, the centre of the catch zone; 0.5 when both magnet pins are 0 at start", "0 to 1"},
-    {1, "S, the half width of the catch zone M − S … M + S; 0.1 when both magnet pins are 0 at start", "0 to 0.5"},
+    {1, "written by a handle move: 1 when it is caught by the magnet, 0 when not; a value set from outside never "
+        "writes it, it follows only when the host reports the module's own write of the handle back", "0 or 1"},
+    {1, "M, the centre of the catch zone; 0.5 when both magnet pins are 0 at start; a change acts only at the next "
+        "change of the handle or the value", "0 to 1"},
+    {1, "S, the half width of the catch zone M − S … M + S; 0.1 when both magnet pins are 0 at start; a change acts "
+        "only at the next change of the handle or the value", "0 to 0.5"},
 };
 
 inline constexpr const char* kSweepSettings[] = {"Magnet Position=0.5", "Magnet Strength=0.25"};

@@ -35,4 +35,7 @@ struct ModuleDoc {
     const char* summary;  // two or three sentences
     std::span<const PinDoc> pins;
     std::span<const PictureDoc> pictures;
+    // Paragraphs after the summary: what setting the module up needs beyond
+    // its pins (what it writes at start-up, what it ignores, its limits).
+    std::span<const char* const> notes = {};
 };

@@ -7,8 +7,12 @@ namespace pulse_generator_doc {
 
 inline constexpr PinDoc kPins[] = {
     {1, "10 during the on phase, 0 during the off phase, announced at every switch", "0 or 10"},
-    {1, "length of the on phase; a change applies from the next on phase", "seconds, 0 or more"},
-    {1, "length of the off phase; a change applies from the next off phase", "seconds, 0 or more"},
+    {1, "length of the on phase; a change applies from the next on phase",
+     "seconds, 0 or more (a negative length counts as 0); at most 2³¹−1 samples, about 13.5 h at 44.1 kHz: a "
+     "longer phase lasts that long"},
+    {1, "length of the off phase; a change applies from the next off phase",
+     "seconds, 0 or more (a negative length counts as 0); at most 2³¹−1 samples, about 13.5 h at 44.1 kHz: a "
+     "longer phase lasts that long"},
 };
 
 inline constexpr PictureDoc kPictures[] = {

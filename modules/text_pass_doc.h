@@ -10,8 +10,17 @@ inline constexpr PinDoc kPins[] = {
         "Right 2 Left", "text"},
     {1, "the right side: its new text is passed to INPUT in mode Right 2 Left", "text"},
     {1, "the direction of the pass", "Left 2 Right or Right 2 Left"},
-    {1, "host ticks after a pass until the receiving side is set to DEF TEXT", "host ticks"},
-    {1, "the text that the receiving side falls back to after the time-out", "text"},
+    {1, "host ticks after a pass until the receiving side is set to DEF TEXT: the TIMEOUT-th tick writes it (the "
+        "third for 3); 0 or less means no time-out, the passed text stays", "host ticks"},
+    {1, "the text that the receiving side falls back to at the time-out; a change is written to OUTPUT at once, in "
+        "both modes, and restarts no count", "text"},
+};
+
+inline constexpr const char* kNotes[] = {
+    "The time-out ends on the TIMEOUT-th tick after the pass, one tick sooner than the label modules' \"Time-Out\". "
+    "A change of DEF TEXT goes to OUTPUT at once in either mode. In mode Right 2 Left, under a host that reports "
+    "the module's own writes back, that write comes back as a change of OUTPUT and is passed on to INPUT like any "
+    "other, starting a count. MODE has no default: set it, or nothing is passed.",
 };
 
 }  // namespace text_pass_doc
@@ -21,4 +30,4 @@ inline constexpr ModuleDoc kTextPassDoc{
     "Passes a text across on the GUI side in the direction MODE chooses, and falls back to a default text after "
     "a time-out. Each pass starts a count of host ticks; when TIMEOUT ticks have passed without a new pass, the "
     "receiving side is overwritten with DEF TEXT.",
-    text_pass_doc::kPins, {}};
+    text_pass_doc::kPins, {}, text_pass_doc::kNotes};

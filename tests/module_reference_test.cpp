@@ -123,6 +123,25 @@ TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
     }
 }
 
+// A module's paragraphs follow its summary, in its own section and in order.
+TEST(ModuleReference, EachModulesNotesFollowItsSummaryInItsSection) {
+    const std::string md = buildReference(pack()).at("modules.md");
+    size_t notes = 0;
+    for (const ModuleReference& reference : kModuleDocs) {
+        const size_t section = md.find("<a id=\"" + std::string(reference.doc->id) + "\"></a>");
+        ASSERT_NE(section, std::string::npos) << reference.doc->id;
+        const size_t next = md.find("<a id=", section + 1);
+        size_t at = md.find(std::string("\n") + reference.doc->summary + "\n", section);
+        EXPECT_LT(at, next) << reference.doc->id << ": its summary";
+        for (const char* note : reference.doc->notes) {
+            ++notes;
+            at = md.find(std::string("\n\n") + note + "\n\n", at);
+            EXPECT_LT(at, next) << reference.doc->id << ": " << note;
+        }
+    }
+    EXPECT_GT(notes, 0u);
+}
+
 // The page needs no file beside it: styles inline, every picture a data address.
 TEST(ModuleReference, HtmlPageLoadsNothingFromOutside) {
     const std::map<std::string, std::string> files = buildReference(pack());

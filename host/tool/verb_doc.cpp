@@ -152,11 +152,13 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
     section.title = std::to_string(module.index) + " · " + module.id;
     section.identity = {{"Identifier", "Name", "About"}, {{{code(module.id)}, text(module.name), text(module.about)}}};
     const ModuleReference* reference = referenceOf(module.id);
-    if (reference != nullptr)
+    if (reference != nullptr) {
         section.paragraphs.push_back(prose(reference->doc->summary));
-    else
+        for (const char* note : reference->doc->notes) section.paragraphs.push_back(prose(note));
+    } else {
         section.paragraphs.push_back(text(
             "tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
+    }
     if (unreadable != nullptr) {
         const std::string why = "tqhost cannot read its pin table, which comes from its DSP half: " + *unreadable + ".";
         section.paragraphs.push_back({{Inline::Kind::emphasis, why, {}}});

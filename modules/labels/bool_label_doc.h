@@ -21,6 +21,7 @@ inline constexpr PinDoc kPins[] = {
 inline constexpr ModuleDoc kBoolLabelDoc{
     "tq_BoolLabel",
     "Names whichever of its sixteen \"Bool\" pins was switched on last: both \"Output\" pins show field p of "
-    "\"Description\" followed by field p of \"Selection\". After \"Time-Out\" host ticks the outputs return to "
-    "\"Default Text\". Typical use: the label of a bank of switch buttons, such as 'Wave: Saw'.",
-    bool_label_doc::kPins, {}};
+    "\"Description\" followed by field p of \"Selection\", with nothing between them. The label stays on show "
+    "for \"Time-Out\" host ticks; the tick after them puts \"Default Text\" back on both. Typical use: the label "
+    "of a bank of switch buttons, such as 'Wave: Saw'.",
+    bool_label_doc::kPins, {}, label_engine_doc::kNotes};

@@ -23,5 +23,6 @@ inline constexpr ModuleDoc kFloatLabel2Doc{
     "tq_FloatLabel2",
     "A status line for sixteen on/off controls whose values are floats: when \"Float\" pin p changes, both "
     "\"Output\" pins show field p of \"Description\" followed by field p of \"True\" for a value of 0.5 or more, "
-    "or of \"False\" below it. After \"Time-Out\" host ticks the outputs return to \"Default Text\".",
-    float_label2_doc::kPins, {}};
+    "or of \"False\" below it, with nothing between them. The label stays on show for \"Time-Out\" host ticks; "
+    "the tick after them puts \"Default Text\" back on both.",
+    float_label2_doc::kPins, {}, label_engine_doc::kNotes};
