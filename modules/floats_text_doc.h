@@ -14,8 +14,8 @@ inline constexpr PinDoc kPins[] = {
 
 inline constexpr const char* kNotes[] = {
     "A text typed into OUTPUT is read by this module's own rules, not by those of the DSP modules: the end of the "
-    "text ends a field as a comma does (1,2,3 sets three values), an empty field repeats the one before it, and so "
-    "a trailing comma makes an empty last field (1,2,3, sets FLOAT 4 to 3 as well). Fields after the 32nd are "
+    "text ends a field as a comma does (`1,2,3` sets three values), an empty field repeats the one before it, and so "
+    "a trailing comma makes an empty last field (`1,2,3,` sets FLOAT 4 to 3 as well). Fields after the 32nd are "
     "ignored. Every parse writes all 32 FLOAT pins: a pin whose field the text does not hold gets the value it last "
     "got from a parsed text, 0 at first.",
     "In mode Float <-> Text, under a host that reports the module's own writes back, every text the module writes "

@@ -20,7 +20,7 @@ inline constexpr const char* kNotes[] = {
     "The time-out ends on the TIMEOUT-th tick after the pass, one tick sooner than the label modules' \"Time-Out\". "
     "A change of DEF TEXT goes to OUTPUT at once in either mode. In mode Right 2 Left, under a host that reports "
     "the module's own writes back, that write comes back as a change of OUTPUT and is passed on to INPUT like any "
-    "other, starting a count. MODE has no default: set it, or nothing is passed.",
+    "other, starting a count. MODE has no default: in a scenario set it first, or nothing is passed.",
 };
 
 }  // namespace text_pass_doc

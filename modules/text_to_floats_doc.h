@@ -13,9 +13,9 @@ inline constexpr PinDoc kPins[] = {
 
 inline constexpr const char* kNotes[] = {
     "A text without a comma is not ignored: from two bytes on it sets FLOAT 1 to 1.0, a text of one byte or none sets "
-    "it to 0.0, and the other outputs keep their values (so 12 gives 1.0 and 5 gives 0.0: write 5, for 5). An "
-    "output whose field a new text does not hold keeps the value it had: after 7,8,9, the text 1,2, leaves FLOAT 3 "
-    "at 9. The outputs start at 0, announced at open; every text change announces all 32, changed or not.",
+    "it to 0.0, and the other outputs keep their values (so `12` gives 1.0 and `5` gives 0.0: write `5,` for "
+    "5). An output whose field a new text does not hold keeps the value it had: after `7,8,9,` the text `1,2,` "
+    "leaves FLOAT 3 at 9. The outputs start at 0, announced at open; every text change announces all 32, changed or not.",
 };
 
 }  // namespace text_to_floats_doc

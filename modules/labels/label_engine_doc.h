@@ -25,8 +25,8 @@ inline constexpr const char* kNotes[] = {
     "While any list pin is empty, every change is ignored, \"Clear\" and \"Default Text\" included, and nothing is "
     "written. Started with flag 1, a module whose lists are empty is therefore frozen from the start: give each "
     "list some text first (sixteen commas will do).",
-    "A label is its parts joined with nothing between them; a blank goes into a field itself (\"Cut \" rather than "
-    "\"Cut\"). The lists are split at every comma, with no quoting and no trimming, so blanks belong to their field; "
+    "A label is its parts joined with nothing between them; a blank goes into a field itself ('Cut ' rather than "
+    "'Cut'). The lists are split at every comma, with no quoting and no trimming, so blanks belong to their field; "
     "field p belongs to input p, a missing field is empty, and each field contributes at most its first 100 "
     "characters. A new list takes effect at the next change of an input: the label on show is not rebuilt.",
 };
