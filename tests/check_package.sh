@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows release package: builds it with CPack, then checks its contents
-# list (the pack, our host, the how-to-install text pointing to the HTML
-# reference, the module reference and the example scenarios), that the packed
+# list (the pack, our host, the how-to-install text, which names each of the
+# others, the module reference and the example scenarios), that the packed
 # .sem and tqhost.exe lost their debug sections and are smaller than the ones
 # in bin/, that the pack still exports exactly the two entry points, that both
 # import only Windows system DLLs, that the pack keeps its version resource,
@@ -39,7 +39,10 @@ done
 for file in docs/modules.md docs/modules.html examples/scenarios.md; do
     cmp -s "$work/$name/$file" "$source/$file" || { echo "$file differs"; exit 1; }
 done
-grep -q "docs/modules.html" "$work/$name/INSTALL.txt" || { echo "INSTALL.txt does not point to docs/modules.html"; exit 1; }
+# INSTALL.txt names everything the package holds beside it.
+for item in tq_kWEAVE.sem tqhost.exe docs/modules.html docs/modules.md 'examples\\' 'examples\\scenarios.md'; do
+    grep -q "$item" "$work/$name/INSTALL.txt" || { echo "INSTALL.txt does not name $item"; exit 1; }
+done
 sh "$source/tests/check_dll_tables.sh" "$objdump" "$packed"
 sh "$source/tests/check_dll_tables.sh" "$objdump" "$host" --program
 # From the package's folder, as its INSTALL.txt tells a user to try it.
