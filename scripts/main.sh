@@ -18,7 +18,7 @@ echo "== Linux x86: $linux/tq_kWEAVE.sem"
 "$linux/tqhost" list "$linux/tq_kWEAVE.sem"
 for scenario in examples/*.run; do "$linux/tqhost" run "$linux/tq_kWEAVE.sem" "$scenario"; done
 "$linux/tqhost" validate "$linux/tq_kWEAVE.sem"
-"$linux/tqhost" doc "$linux/tq_kWEAVE.sem" --out build/linux-x86/docs
+"$linux/tqhost" doc "$linux/tq_kWEAVE.sem" --out build/linux-x86/docs --examples examples
 "$linux/tqhost" sweep "$linux/tq_kWEAVE.sem" tq_4Shaping --pin INPUT --from -7 --to 1 --steps 9 \
   --set Y2=-40 --set Y3=-25 --set Y4=-12 --set Y5=-3 --curve --out build/linux-x86/shaper_curve.svg
 cat build/linux-x86/shaper_curve.csv

@@ -1,11 +1,13 @@
 #!/bin/sh
 # The Windows release package: builds it with CPack, then checks its contents
-# list (the pack, the how-to-install text pointing to the HTML reference, the
-# module reference), that the packed .sem lost its debug sections and is
-# smaller than the one in bin/, and that it still exports exactly the two
-# entry points, imports only Windows system DLLs, keeps its version resource
-# and loads in our host.
-# usage: check_package.sh CPACK BUILD_DIR PACKAGE_NAME OBJDUMP SOURCE_DIR VERSION TQHOST...
+# list (the pack, our host, the how-to-install text, which names each of the
+# others, the module reference and the example scenarios), that the packed
+# .sem and tqhost.exe lost their debug sections and are smaller than the ones
+# in bin/, that the pack still exports exactly the two entry points, that both
+# import only Windows system DLLs, that the pack keeps its version resource,
+# and that the packed host loads the packed pack and plays every packed
+# example scenario on it.
+# usage: check_package.sh CPACK BUILD_DIR PACKAGE_NAME OBJDUMP SOURCE_DIR VERSION EMULATOR...
 set -eu
 cpack=$1 build=$2 name=$3 objdump=$4 source=$5 version=$6
 shift 6
@@ -15,8 +17,10 @@ rm -f "$zip"
 [ -f "$zip" ] || { echo "no $zip"; exit 1; }
 
 listed=$(cmake -E tar tf "$zip" | grep -v '/$' | sort)
-expected=$( { echo "$name/tq_kWEAVE.sem"; echo "$name/INSTALL.txt"
-              for f in "$source"/docs/*; do echo "$name/docs/$(basename "$f")"; done; } | sort)
+expected=$( { echo "$name/tq_kWEAVE.sem"; echo "$name/tqhost.exe"; echo "$name/INSTALL.txt"
+              for f in "$source"/docs/*; do echo "$name/docs/$(basename "$f")"; done
+              for f in "$source"/examples/*.run "$source"/examples/scenarios.md; do
+                  echo "$name/examples/$(basename "$f")"; done; } | sort)
 if [ "$listed" != "$expected" ]; then
     echo "the package holds:"; echo "$listed"; echo "expected:"; echo "$expected"; exit 1
 fi
@@ -25,17 +29,29 @@ echo "contents:"; echo "$listed"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 (cd "$work" && cmake -E tar xf "$zip")
-packed="$work/$name/tq_kWEAVE.sem"
-if "$objdump" -h "$packed" | grep -q '\.debug'; then echo "the packed .sem has debug sections"; exit 1; fi
-packed_size=$(wc -c < "$packed") full_size=$(wc -c < "$build/bin/tq_kWEAVE.sem")
-echo "packed .sem: $packed_size bytes; bin/tq_kWEAVE.sem: $full_size bytes"
-[ "$packed_size" -lt "$full_size" ] || { echo "the packed .sem is not smaller"; exit 1; }
-for page in modules.md modules.html; do
-    cmp -s "$work/$name/docs/$page" "$source/docs/$page" || { echo "docs/$page differs"; exit 1; }
+packed="$work/$name/tq_kWEAVE.sem" host="$work/$name/tqhost.exe"
+for file in tq_kWEAVE.sem tqhost.exe; do
+    if "$objdump" -h "$work/$name/$file" | grep -q '\.debug'; then echo "the packed $file has debug sections"; exit 1; fi
+    packed_size=$(wc -c < "$work/$name/$file") full_size=$(wc -c < "$build/bin/$file")
+    echo "packed $file: $packed_size bytes; bin/$file: $full_size bytes"
+    [ "$packed_size" -lt "$full_size" ] || { echo "the packed $file is not smaller"; exit 1; }
 done
-grep -q "docs/modules.html" "$work/$name/INSTALL.txt" || { echo "INSTALL.txt does not point to docs/modules.html"; exit 1; }
+for file in docs/modules.md docs/modules.html examples/scenarios.md; do
+    cmp -s "$work/$name/$file" "$source/$file" || { echo "$file differs"; exit 1; }
+done
+# INSTALL.txt names everything the package holds beside it.
+for item in tq_kWEAVE.sem tqhost.exe docs/modules.html docs/modules.md 'examples\\' 'examples\\scenarios.md'; do
+    grep -q "$item" "$work/$name/INSTALL.txt" || { echo "INSTALL.txt does not name $item"; exit 1; }
+done
 sh "$source/tests/check_dll_tables.sh" "$objdump" "$packed"
-listing=$("$@" list "$packed" | tr -d '\r')  # Windows line ends
+sh "$source/tests/check_dll_tables.sh" "$objdump" "$host" --program
+# From the package's folder, as its INSTALL.txt tells a user to try it.
+cd "$work/$name"
+for scenario in examples/*.run; do
+    "$@" ./tqhost.exe run tq_kWEAVE.sem "$scenario" >/dev/null || { echo "the packed $scenario fails"; exit 1; }
+done
+echo "every packed example scenario passes"
+listing=$("$@" ./tqhost.exe list tq_kWEAVE.sem | tr -d '\r')  # Windows line ends
 printf '%s\n' "$listing" | head -1
 printf '%s\n' "$listing" | grep -q "^file version $version.0$" || { echo "no file version $version.0"; exit 1; }
 [ "$(printf '%s\n' "$listing" | grep -c '^[0-9]')" -eq 16 ] || { echo "the packed .sem does not list 16 modules"; exit 1; }

@@ -10,6 +10,7 @@
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
 #include "host_test_support.h"
+#include "test_files.h"
 
 namespace tqhost {
 namespace {
@@ -263,9 +264,12 @@ TEST(HostTool, VerbsAndExitCodes) {
 }
 
 // One parser reads every verb's options: --opt value and --opt=value alike,
-// anywhere among the words; its refusals name the option.
+// anywhere among the words; its refusals name the option. The outputs named
+// are in a scratch folder, so that a refusal that fails writes nothing
+// where the test happens to run.
 TEST(HostTool, OptionsReadAlikeInEveryVerb) {
     const std::string pack = testing::fixturePack();
+    const ScratchFolder folder("options_read_alike");
     const ToolCase cases[] = {
         {{"validate", pack, "--module=fx_Panel", "--include=^catalogue-row$", "--seed=7"}, kExitOk,
          "seed 7, 1 module", ""},
@@ -273,15 +277,16 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
          "seed 7, 1 module", ""},
         {{"pins", "--json=true", pack, "1"}, kExitOk, "{\"index\":1,\"id\":\"fx_Panel\"", ""},
         {{"doc", pack, "--out"}, kExitUsage, "", "tqhost doc: --out needs a value\nusage: tqhost doc"},
-        {{"doc", pack, "--out=a", "--out", "b"}, kExitUsage, "", "tqhost doc: --out is given more than once"},
+        {{"doc", pack, "--out=" + folder.file("a"), "--out", folder.file("b")}, kExitUsage, "",
+         "tqhost doc: --out is given more than once"},
         {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
         {{"list", pack, "--json=x"}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"x\""},
         {{"list", pack, "--json=no"}, kExitOk, "INDEX  ID ", ""},
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
-        {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",
+        {{"render", pack, "fx_Engine", "--seconds=abc", "--out=" + folder.file("x.wav")}, kExitUsage, "",
          "tqhost: \"abc\" is not a number (--seconds)"},
-        {{"sweep", pack, "fx_Engine", "--pin", "IN", "--from", "-1", "--to", "1", "--steps=2.5", "--out", "s.csv"},
+        {{"sweep", pack, "fx_Engine", "--pin", "IN", "--from", "-1", "--to", "1", "--steps=2.5", "--out", folder.file("s.csv")},
          kExitUsage, "", "tqhost: \"2.5\" is not a whole number (--steps)"},
         {{"validate", pack, "--timeout-ms", "99999999999999999999"}, kExitUsage, "",
          "\"99999999999999999999\" is out of range (--timeout-ms: 1 to 86400000)"},

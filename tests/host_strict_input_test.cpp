@@ -171,18 +171,19 @@ TEST(StrictCsv, RefusesBadFieldsAndDirectories) {
 TEST(StrictOptions, RefuseWithTheSameMessages) {
     const std::string pack = testing::fixturePack();
     const std::string csv = testing::binaryFile("host_strict_input_test_sweep.csv");
+    const std::string wav = testing::binaryFile("host_strict_input_test_render.wav");
     struct OptionCase {
         std::vector<std::string> args;
         std::string expected;  // the whole standard error
     } cases[] = {
-        {{"render", pack, "0", "--seconds", "nan", "--out", "x.wav"}, "tqhost: \"nan\" is not a finite number (--seconds)\n"},
-        {{"render", pack, "0", "--seconds", "1", "--samplerate", "44100.5", "--out", "x.wav"},
+        {{"render", pack, "0", "--seconds", "nan", "--out", wav}, "tqhost: \"nan\" is not a finite number (--seconds)\n"},
+        {{"render", pack, "0", "--seconds", "1", "--samplerate", "44100.5", "--out", wav},
          "tqhost: \"44100.5\" is not a whole number (--samplerate)\n"},
-        {{"render", pack, "0", "--seconds", "1", "--blocksize", "0", "--out", "x.wav"},
+        {{"render", pack, "0", "--seconds", "1", "--blocksize", "0", "--out", wav},
          "tqhost: \"0\" is out of range (--blocksize: 1 to 65536)\n"},
-        {{"render", pack, "0", "--seconds", "0.01", "--set", "OFFSET=2.5", "--out", "x.wav"},
+        {{"render", pack, "0", "--seconds", "0.01", "--set", "OFFSET=2.5", "--out", wav},
          "tqhost: \"2.5\" is not a whole number (\"OFFSET\", DT_INTEGER)\n"},
-        {{"render", pack, "0", "--seconds", "0.01", "--set", "99=1", "--out", "x.wav"},
+        {{"render", pack, "0", "--seconds", "0.01", "--set", "99=1", "--out", wav},
          "tqhost: \"99\" is out of range (pin index: 0 to 13)\n"},
         {{"sweep", pack, "0", "--pin", "IN", "--from", "-inf", "--to", "1", "--steps", "3", "--out", csv},
          "tqhost: \"-inf\" is not a finite number (--from)\n"},

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
@@ -106,6 +108,42 @@ TEST(SvgPlot, OneLinePerSeriesBrokenWhereAValueIsNotFinite) {
     const size_t d = svg.find("<path d=\"") + 9;
     const std::string first = svg.substr(d, svg.find('"', d) - d);
     EXPECT_EQ(std::count(first.begin(), first.end(), 'M'), 2) << first;  // the NaN starts a new stretch
+}
+
+// An attribute's value in an SVG element's text; "" when it has none.
+std::string attribute(const std::string& element, const std::string& name) {
+    const size_t at = element.find(" " + name + "=\"");
+    if (at == std::string::npos) return "";
+    const size_t from = at + name.size() + 3;
+    return element.substr(from, element.find('"', from) - from);
+}
+
+// A line that is the same as earlier ones all along (an output copying
+// another, as the magnet's) is dashed, shorter dashes over more lines, so the
+// lines below show between the dashes; its legend line is drawn alike. A line
+// that only meets another somewhere stays solid.
+TEST(SvgPlot, LineAlikeAnEarlierOneIsDashedAndSoIsItsLegend) {
+    const Plot plot{"title", "x", "y", {0, 1, 2},
+                    {{"a", {0, 1, NAN}}, {"copy", {0, 1, NAN}}, {"meets", {0, 2, 3}}, {"again", {0, 1, NAN}}}, false};
+    const std::string svg = svgPlot(plot);
+    struct Line {
+        const char* colour;
+        const char* dashes;  // "" for a solid line
+    } const lines[] = {{"#1f77b4", ""}, {"#d62728", "6.0 6.0"}, {"#2ca02c", ""}, {"#ff7f0e", "3.0 3.0"}};
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.colour);
+        const std::string stroke = std::string(" stroke=\"") + line.colour + "\"";
+        std::vector<std::string> drawn;  // the series' path, then its legend line
+        for (size_t at = svg.find(stroke); at != std::string::npos; at = svg.find(stroke, at + 1)) {
+            const size_t begin = svg.rfind('<', at);
+            drawn.push_back(svg.substr(begin, svg.find("/>", at) - begin));
+        }
+        ASSERT_EQ(drawn.size(), 2u);
+        EXPECT_EQ(drawn[0].rfind("<path ", 0), 0u) << drawn[0];
+        EXPECT_EQ(drawn[1].rfind("<line ", 0), 0u) << drawn[1];
+        for (const std::string& element : drawn) EXPECT_EQ(attribute(element, "stroke-dasharray"), line.dashes) << element;
+        EXPECT_EQ(attribute(drawn[0], "stroke-width"), attribute(drawn[1], "stroke-width"));
+    }
 }
 
 }  // namespace

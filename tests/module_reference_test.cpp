@@ -160,6 +160,107 @@ TEST(ModuleReference, HtmlPageLoadsNothingFromOutside) {
         EXPECT_NE(html.find("<a href=\"#" + module.id + "\">"), std::string::npos) << module.id;
 }
 
+// The note that the files are generated is for whoever edits the repository:
+// a comment at the top of both renderings, not text a reader sees.
+TEST(ModuleReference, EditorNoteIsACommentOnly) {
+    const std::map<std::string, std::string> files = buildReference(pack());
+    const std::string& md = files.at("modules.md");
+    const std::string& html = files.at("modules.html");
+    const std::string note = "<!-- Written by tqhost doc; do not edit this folder by hand.";
+    EXPECT_EQ(md.rfind(note, 0), 0u) << md.substr(0, 200);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>\n" + note, 0), 0u) << html.substr(0, 200);
+    for (const std::string* text : {&md, &html}) {
+        const size_t end = text->find(" -->\n");
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(text->find("modules/*_doc.h", note.size()), std::string::npos);
+        EXPECT_LT(text->find("modules/*_doc.h"), end) << "the note's end comes first";
+        const std::string shown = text->substr(end);
+        EXPECT_EQ(shown.find("do not edit"), std::string::npos);
+        EXPECT_EQ(shown.find("<!--"), std::string::npos);
+    }
+}
+
+// The file targets of a reference's links, as written (percent escapes and
+// all): every link of modules.md and modules.html but those within the page
+// and the Markdown's pictures.
+std::vector<std::string> fileLinks(const std::string& md, const std::string& html) {
+    std::vector<std::string> links;
+    for (size_t at = md.find("]("); at != std::string::npos; at = md.find("](", at + 1)) {
+        const size_t open = md.rfind('[', at);
+        const bool picture = open > 0 && md[open - 1] == '!';
+        if (md[at + 2] != '#' && !picture) links.push_back(md.substr(at + 2, md.find(')', at) - at - 2));
+    }
+    for (size_t at = html.find(" href=\""); at != std::string::npos; at = html.find(" href=\"", at + 1))
+        if (html[at + 7] != '#') links.push_back(html.substr(at + 7, html.find('"', at + 7) - at - 7));
+    return links;
+}
+
+std::string percentDecoded(const std::string& link) {
+    std::string path;
+    for (size_t i = 0; i < link.size(); ++i) {
+        if (link[i] == '%' && i + 2 < link.size()) {
+            path += static_cast<char>(std::stoi(link.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            path += link[i];
+        }
+    }
+    return path;
+}
+
+// Wherever doc writes the reference, its links lead to the example scenarios:
+// to ../examples by default (the repository's and the release package's
+// layout), else to the folder --examples names, by a relative link that
+// survives blanks and '#' in the folders' names.
+TEST(ModuleReference, LinksLeadToTheExamplesFromWhereverTheReferenceIs) {
+    const ScratchFolder scratch("doc_example_links");
+    const std::filesystem::path examples = std::filesystem::path(TQ_SOURCE_DIR) / "examples";
+    struct LinkCase {
+        const char* out;
+        const char* examples;  // copied there from the repository; "" for no --examples, copied beside `out`
+        const char* prefix;    // of every link
+    } const cases[] = {
+        {"package/docs", "", "../examples/"},
+        {"repository/build/linux-x86/docs", "repository/examples", "../../../examples/"},
+        {"a b/docs/", "a b/ex #1", "../ex%20%231/"},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::filesystem::path out = scratch.path() / c.out;
+        const std::filesystem::path copy = *c.examples ? scratch.path() / c.examples : out.parent_path() / "examples";
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy(examples, copy);
+        std::vector<std::string> args = {"doc", pack().path(), "--out", out.string()};
+        if (*c.examples) args.insert(args.end(), {"--examples", copy.string()});
+        std::ostringstream said, err;
+        ASSERT_EQ(runTool(args, said, err), 0) << err.str();
+        const std::vector<std::string> links = fileLinks(fileText(out / "modules.md"), fileText(out / "modules.html"));
+        EXPECT_EQ(links.size(), 2 * (std::size(kModuleDocs) + 1)) << "each example and scenarios.md, in both files";
+        for (const std::string& link : links) {
+            EXPECT_EQ(link.rfind(c.prefix, 0), 0u) << link;
+            EXPECT_TRUE(std::filesystem::is_regular_file(out / percentDecoded(link))) << link;
+        }
+    }
+}
+
+// --examples must name a folder holding every scenario the reference links
+// to; otherwise doc refuses it, naming what is missing, and writes nothing.
+TEST(ModuleReference, ExamplesFolderWithoutTheScenariosIsRefused) {
+    const ScratchFolder scratch("doc_examples_refused");
+    const std::filesystem::path examples = scratch.path() / "examples";
+    std::filesystem::create_directories(examples);
+    std::filesystem::copy(std::filesystem::path(TQ_SOURCE_DIR) / "examples", examples);
+    std::filesystem::remove(examples / "magnet.run");
+    for (const std::string& folder : {examples.string(), scratch.file("none")}) {
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool({"doc", pack().path(), "--out", scratch.file("docs"), "--examples", folder}, out, err), 2);
+        EXPECT_EQ(err.str(), "tqhost: --examples " + folder + " holds no " +
+                                 (folder == examples.string() ? "magnet.run" : "scenarios.md") + "\n");
+        EXPECT_EQ(out.str(), "");
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("docs")));
+    }
+}
+
 std::map<std::string, std::string> folderFiles(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -42,6 +42,7 @@ struct ModuleSection {
 
 struct Reference {
     std::string title;
+    std::string editorNote;  // for whoever edits the files, not the reader: a comment in both renderings
     std::vector<Span> intro;
     Table contents;  // one row per module, its identifier linking to the section
     std::vector<ModuleSection> modules;

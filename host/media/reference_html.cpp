@@ -45,8 +45,10 @@ std::string html(const Span& span) {
     return out;
 }
 
+// Each table in a box of the page's width that scrolls sideways when the
+// table is wider, so a narrow window cuts off no column.
 std::string html(const Table& table) {
-    std::string out = "<table>\n<thead><tr>";
+    std::string out = "<div class=\"table\"><table>\n<thead><tr>";
     for (const std::string& title : table.header) out += "<th>" + escaped(title) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (const auto& row : table.rows) {
@@ -54,20 +56,22 @@ std::string html(const Table& table) {
         for (const Span& cell : row) out += "<td>" + html(cell) + "</td>";
         out += "</tr>\n";
     }
-    return out + "</tbody>\n</table>\n";
+    return out + "</tbody>\n</table></div>\n";
 }
 
 constexpr const char* kStyle =
     "body{font-family:sans-serif;max-width:70em;margin:2em auto;padding:0 1em;line-height:1.4;color:#222}"
-    "table{border-collapse:collapse;margin:1em 0}th,td{border:1px solid #bbb;padding:.25em .5em;"
-    "vertical-align:top;text-align:left}th{background:#eee}code{background:#f3f3f3;padding:0 .2em}"
+    "div.table{overflow-x:auto;max-width:100%;margin:1em 0}table{border-collapse:collapse}"
+    "th,td{border:1px solid #bbb;padding:.25em .5em;vertical-align:top;text-align:left}"
+    "th{background:#eee}code{background:#f3f3f3;padding:0 .2em}"
     "section{border-top:2px solid #888;margin-top:2em}figure{margin:1em 0}figure img{max-width:100%}"
     "figcaption{font-style:italic}";
 
 }  // namespace
 
 std::string referenceHtml(const Reference& reference) {
-    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
+    std::string out = "<!DOCTYPE html>\n<!-- " + reference.editorNote +
+                      " -->\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" +
                       escaped(reference.title) + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
                       escaped(reference.title) + "</h1>\n";
     for (const Span& paragraph : reference.intro) out += "<p>" + html(paragraph) + "</p>\n";

@@ -48,7 +48,7 @@ std::string markdown(const Table& table) {
 }  // namespace
 
 std::string referenceMarkdown(const Reference& reference) {
-    std::string md = "# " + reference.title + "\n\n";
+    std::string md = "<!-- " + reference.editorNote + " -->\n\n# " + reference.title + "\n\n";
     for (const Span& paragraph : reference.intro) md += markdown(paragraph, false) + "\n\n";
     md += markdown(reference.contents);
     for (const ModuleSection& section : reference.modules) {

@@ -69,6 +69,21 @@ struct Axis {
     }
 };
 
+// How many earlier series have the same value as series `s` at every x: a
+// line drawn over as many others, which must leave them showing.
+size_t linesBelow(const std::vector<PlotSeries>& series, size_t s) {
+    size_t same = 0;
+    for (size_t earlier = 0; earlier < s; ++earlier) {
+        const std::vector<double>& a = series[earlier].values;
+        const std::vector<double>& b = series[s].values;
+        const bool alike = a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
+                               return x == y || (!std::isfinite(x) && !std::isfinite(y));
+                           });
+        same += alike;
+    }
+    return same;
+}
+
 }  // namespace
 
 std::string svgPlot(const Plot& plot) {
@@ -129,14 +144,20 @@ std::string svgPlot(const Plot& plot) {
             if (plot.steps && i + 1 < plot.x.size()) path += " L" + px(plot.x[i + 1]) + " " + py(y);
             drawing = true;
         }
-        // Earlier lines are wider, so a line that another one covers still shows at its edges.
+        // Earlier lines are wider, so a line that another one covers still shows at its edges;
+        // a line the same as earlier ones all along is dashed, shorter dashes over more lines,
+        // and the lines below show between its dashes. Its legend line is drawn as it is.
         const double width = std::max(1.5, 3.5 - 0.75 * static_cast<double>(s));
-        if (!path.empty())
-            svg += "<path d=\"" + path.substr(1) + "\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"" +
-                   fixed(width, 2) + "\"/>\n";
+        const size_t below = linesBelow(plot.series, s);
+        std::string stroke = std::string("stroke=\"") + colour + "\" stroke-width=\"" + fixed(width, 2) + "\"";
+        if (below > 0) {
+            const double dash = std::max(2.0, 6.0 / static_cast<double>(below));
+            stroke += " stroke-dasharray=\"" + fixed(dash, 1) + " " + fixed(dash, 1) + "\"";
+        }
+        if (!path.empty()) svg += "<path d=\"" + path.substr(1) + "\" fill=\"none\" " + stroke + "/>\n";
         const std::string row = fixed(kTop + 8 + 18 * s, 1);
         svg += "<line x1=\"" + fixed(kRight + 14, 1) + "\" y1=\"" + row + "\" x2=\"" + fixed(kRight + 34, 1) +
-               "\" y2=\"" + row + "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n";
+               "\" y2=\"" + row + "\" " + stroke + "/>\n";
         svg += "<text x=\"" + fixed(kRight + 40, 1) + "\" y=\"" + fixed(kTop + 12 + 18 * s, 1) + "\">" +
                xmlEscaped(series.name) + "</text>\n";
     }

@@ -9,12 +9,19 @@
 
 namespace tqhost {
 
+// Where the reference links to the example scenarios, from its own folder,
+// unless told otherwise: the examples folder beside it, as in the repository
+// and in the release package.
+inline constexpr const char* kExamplesBeside = "../examples";
+
 // The module reference, file name (relative to the output folder) to content:
 // "modules.md", "modules.html" and the pictures. `unreadable`: the modules
 // whose DSP half a child could not make (index to why), whose pin tables are
-// not asked for.
+// not asked for. `examples`: the link from the output folder to the example
+// scenarios' folder.
 std::map<std::string, std::string> buildReference(const Library& library,
-                                                  const std::map<uint32_t, std::string>& unreadable = {});
+                                                  const std::map<uint32_t, std::string>& unreadable = {},
+                                                  const std::string& examples = kExamplesBeside);
 
 // Writes the files (name relative to the folder, content) into a new folder
 // beside `folder`, then puts it in the old one's place: a failure on the way

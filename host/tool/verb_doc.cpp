@@ -1,6 +1,8 @@
 // tqhost doc LIB --out DIR: the module reference, docs/modules.md, docs/modules.html and the pictures.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -18,11 +20,14 @@ namespace tqhost {
 namespace {
 
 const char* const kUsage =
-    "usage: tqhost doc LIB --out DIR\n"
+    "usage: tqhost doc LIB --out DIR [--examples FOLDER]\n"
     "  Writes the module reference, DIR/modules.md, DIR/modules.html (one page with the pictures inline)\n"
     "  and its SVG pictures, from the library's catalogue and pin tables and, for the modules of\n"
     "  tq_kWEAVE, the reference table beside each module's source. DIR is replaced as a whole once every\n"
-    "  file is written; on a failure it stays as it was.\n";
+    "  file is written; on a failure it stays as it was.\n"
+    "  --examples FOLDER  the folder of the example scenarios the reference links to (it must hold\n"
+    "                     them); the links lead from DIR to there. Without it they lead to ../examples,\n"
+    "                     the examples folder beside DIR, as in the repository and the release package.\n";
 
 const ModuleReference* referenceOf(const std::string& id) {
     for (const ModuleReference& reference : kModuleDocs)
@@ -146,7 +151,8 @@ Span halfToCreate(const ModuleInfo& module, const std::vector<PinInfo>& pins) {
                  "`: every pin is a GUI pin, served by the GUI half; the DSP half has no pins.");
 }
 
-ModuleSection moduleSection(const Library& library, const ModuleInfo& module, const std::string* unreadable) {
+ModuleSection moduleSection(const Library& library, const ModuleInfo& module, const std::string* unreadable,
+                            const std::string& examples) {
     ModuleSection section;
     section.id = module.id;
     section.title = std::to_string(module.index) + " · " + module.id;
@@ -178,25 +184,28 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
         section.pins = pinTable(module, pins, plainRows(pins.size()));
         return section;
     }
-    const std::string example = std::string("examples/") + reference->example;
-    section.paragraphs.push_back(
-        {{Inline::Kind::text, "Example scenario: ", {}}, {Inline::Kind::link, example, "../" + example},
-         {Inline::Kind::text, ".", {}}});
+    section.paragraphs.push_back({{Inline::Kind::text, "Example scenario: ", {}},
+                                  {Inline::Kind::link, std::string("examples/") + reference->example,
+                                   examples + "/" + reference->example},
+                                  {Inline::Kind::text, ".", {}}});
     section.pins = pinTable(module, pins, reference->doc->pins);
     for (const PictureDoc& shown : reference->doc->pictures)
         section.pictures.push_back({shown.file, shown.caption, picture(library, module, shown)});
     return section;
 }
 
-Reference reference(const Library& library, const std::map<uint32_t, std::string>& unreadable) {
+Reference reference(const Library& library, const std::map<uint32_t, std::string>& unreadable,
+                    const std::string& examples) {
     Reference result;
     result.title = std::filesystem::path(library.path()).stem().string() + " module reference";
+    result.editorNote =
+        "Written by tqhost doc; do not edit this folder by hand. The texts of the modules of tq_kWEAVE are the "
+        "reference tables beside their sources, modules/*_doc.h: change those and run tqhost doc LIB --out docs/";
     Span origin = prose(
         "Written by `tqhost doc` from the library itself (catalogue and pin tables) and, for the modules of "
-        "tq_kWEAVE, from the reference table beside each module's source (`modules/*_doc.h`); the pictures are "
-        "sweeps and renders made by our host. Do not edit this folder by hand: change the tables and run "
-        "`tqhost doc LIB --out docs/`. How to drive a module from a scenario: ");
-    origin.push_back({Inline::Kind::link, "examples/scenarios.md", "../examples/scenarios.md"});
+        "tq_kWEAVE, from their reference tables; the pictures are sweeps and renders made by our host. How to "
+        "drive a module from a scenario: ");
+    origin.push_back({Inline::Kind::link, "examples/scenarios.md", examples + "/scenarios.md"});
     origin.push_back({Inline::Kind::text, ".", {}});
     result.intro = {
         origin,
@@ -212,17 +221,55 @@ Reference reference(const Library& library, const std::map<uint32_t, std::string
             {text(std::to_string(module.index)), {{Inline::Kind::link, module.id, "#" + module.id}}, text(module.name)});
         const auto problem = unreadable.find(module.index);
         result.modules.push_back(
-            moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second));
+            moduleSection(library, module, problem == unreadable.end() ? nullptr : &problem->second, examples));
     }
     return result;
+}
+
+// A folder's absolute path, without a closing separator ("docs/" is "docs").
+std::filesystem::path folderPath(const std::string& folder) {
+    std::filesystem::path path = std::filesystem::absolute(folder).lexically_normal();
+    return path.has_filename() ? path : path.parent_path();
+}
+
+// A relative path as a link: parts joined by '/', any byte but letters,
+// digits, '/' and -._~ written as %XX.
+std::string linkPath(const std::filesystem::path& relative) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string link;
+    for (const char c : relative.generic_string()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || std::strchr("/-._~", c) != nullptr) {
+            link += c;
+        } else {
+            link += '%';
+            link += kHex[byte >> 4];
+            link += kHex[byte & 15];
+        }
+    }
+    return link;
+}
+
+// The link from the reference's folder to the examples folder, which must hold
+// every scenario the reference links to.
+std::string examplesLink(const std::string& outFolder, const std::string& examplesFolder) {
+    const std::filesystem::path examples = folderPath(examplesFolder);
+    std::vector<std::string> linked = {"scenarios.md"};
+    for (const ModuleReference& reference : kModuleDocs) linked.push_back(reference.example);
+    for (const std::string& name : linked)
+        if (!std::filesystem::is_regular_file(examples / name))
+            throw HostError("--examples " + examplesFolder + " holds no " + name);
+    const std::filesystem::path relative = examples.lexically_relative(folderPath(outFolder));
+    if (relative.empty())
+        throw HostError("cannot link from " + outFolder + " to " + examplesFolder + ": no relative path leads there");
+    return linkPath(relative);
 }
 
 }  // namespace
 
 void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
     namespace fs = std::filesystem;
-    fs::path target = fs::absolute(folder).lexically_normal();
-    if (!target.has_filename()) target = target.parent_path();  // "docs/"
+    const fs::path target = folderPath(folder);
     const fs::path parent = target.parent_path();
     const fs::path fresh = parent / ("." + target.filename().string() + ".new");
     const fs::path old = parent / ("." + target.filename().string() + ".old");
@@ -253,8 +300,9 @@ void replaceFolder(const std::string& folder, const std::map<std::string, std::s
 }
 
 std::map<std::string, std::string> buildReference(const Library& library,
-                                                  const std::map<uint32_t, std::string>& unreadable) {
-    const Reference content = reference(library, unreadable);
+                                                  const std::map<uint32_t, std::string>& unreadable,
+                                                  const std::string& examples) {
+    const Reference content = reference(library, unreadable, examples);
     std::map<std::string, std::string> files;
     for (const ModuleSection& section : content.modules)
         for (const Picture& picture : section.pictures) files[picture.file] = picture.svg;
@@ -276,14 +324,16 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     std::map<uint32_t, std::string> unreadable;
     for (const ProbedModule& module : probe.modules)
         if (!module.dspProblem.empty()) unreadable[module.index] = module.dspProblem;
+    const std::optional<std::string> examplesFolder = args.text("--examples");
+    const std::string examples = examplesFolder ? examplesLink(folder, *examplesFolder) : kExamplesBeside;
     const Library library(words[0]);
-    const std::map<std::string, std::string> files = buildReference(library, unreadable);
+    const std::map<std::string, std::string> files = buildReference(library, unreadable, examples);
     replaceFolder(folder, files);
     out << "doc: " << counted(files.size(), "file") << " written to " << folder << '\n';
     return 0;
 }
 
-const OptionSpec kOptions[] = {{"--out", OptionKind::value}};
+const OptionSpec kOptions[] = {{"--out", OptionKind::value}, {"--examples", OptionKind::value}};
 
 }  // namespace
 
