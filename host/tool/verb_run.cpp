@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
+#include "host/base/output_file.h"
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
 #include "host/tool/verbs.h"
@@ -100,17 +102,28 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err) {
         } else if (!record) {
             result = runScript(library, script, name, out, err);
         } else {
+            // The run's last line, "NAME: recorded N expectations", is said
+            // only once the file holds them.
             std::vector<std::string> lines;
-            result = recordScript(library, script, name, out, err, lines);
+            std::ostringstream said;
+            result = recordScript(library, script, name, said, err, lines);
             script.close();
+            const bool endedWithRecordedLine = result != kExitUsage;
+            bool written = false;
             if (result == kExitOk) {
-                std::ofstream rewritten(name, std::ios::binary | std::ios::trunc);
-                for (const std::string& line : lines) rewritten << line << '\n';
-                if (!rewritten) {
-                    err << "tqhost: cannot write " << name << '\n';
+                try {
+                    OutputFile rewritten(name);
+                    for (const std::string& line : lines) rewritten.stream() << line << '\n';
+                    rewritten.commit();
+                    written = true;
+                } catch (const HostError& failure) {
+                    err << "tqhost: " << failure.what() << '\n';
                     result = kExitUsage;
                 }
             }
+            std::string text = said.str();
+            if (endedWithRecordedLine && !written) text.erase(text.rfind('\n', text.size() - 2) + 1);
+            out << text;
         }
         ++counts[result];
         worst = std::max(worst, result);
