@@ -131,6 +131,7 @@ OutputFile::OutputFile(const std::string& path, Access access, std::ostream* sta
             if (standardOutput == nullptr) throw HostError("cannot write " + path + ": no standard output here");
             os::binaryStandardOutput();
             m_stream = true;
+            m_direct = access == Access::sequential;
         } else {
             const os::Target target = os::inspect(path);
             if (target.error != 0) fail(target.error);
@@ -155,10 +156,13 @@ OutputFile::OutputFile(const std::string& path, Access access, std::ostream* sta
     m_buffer.attach(m_file);
 }
 
-OutputFile::~OutputFile() {
+OutputFile::~OutputFile() { abandon(); }
+
+void OutputFile::abandon() {
     slotFile(m_slot, os::kNoHandle);
     if (m_file != os::kNoHandle) os::closeFile(m_file);
     if (m_device != os::kNoHandle) os::closeFile(m_device);
+    m_file = m_device = os::kNoHandle;
     removeStaging();
 }
 
@@ -204,14 +208,14 @@ namespace {
 
 }  // namespace
 
-std::ostream& OutputFile::stream() { return m_file == os::kNoHandle ? *m_standardOutput : m_out; }
+std::ostream& OutputFile::stream() { return m_direct ? *m_standardOutput : m_out; }
 
 void OutputFile::finish() {
     auto flushStandardOutput = [&] {
         errno = 0;
         if (!m_standardOutput->flush()) standardOutputFailed();
     };
-    if (m_file == os::kNoHandle) return flushStandardOutput();  // written to it directly
+    if (m_direct) return flushStandardOutput();
     if (!m_out.flush()) fail(m_buffer.error() != 0 ? m_buffer.error() : os::writeFault());
     if (m_stream && !m_staging.empty()) {
         // The scratch file of a seekable writer, copied into the device or standard output.
@@ -257,9 +261,15 @@ void OutputFile::commit() { commitTogether({this}); }
 
 void commitTogether(const std::vector<OutputFile*>& files) {
     // Staged files first: what goes into a device or standard output cannot be taken back.
-    for (bool streams : {false, true})
+    try {
+        for (bool streams : {false, true})
+            for (OutputFile* file : files)
+                if (file != nullptr && file->m_stream == streams) file->finish();
+    } catch (...) {
         for (OutputFile* file : files)
-            if (file != nullptr && file->m_stream == streams) file->finish();
+            if (file != nullptr) file->abandon();
+        throw;
+    }
     g_placing.store(true);
     try {
         for (OutputFile* file : files)

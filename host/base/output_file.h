@@ -90,6 +90,7 @@ private:
     friend void commitTogether(const std::vector<OutputFile*>& files);
     void finish();
     void place();
+    void abandon();  // closed, and the staging file removed
     [[noreturn]] void fail(int error) const;
     void stageIn(const std::string& folder, const std::string& name);
     void removeStaging();
@@ -98,6 +99,7 @@ private:
     std::string m_target;            // where it goes: m_path, or where a symbolic link leads
     std::ostream* m_standardOutput;  // for "-"
     bool m_stream = false;           // a device, a FIFO or standard output: written as it is
+    bool m_direct = false;           // stream() is *m_standardOutput
     std::string m_staging;           // the staging or scratch file, while it exists
     int m_slot = -1;                 // its place among the files removed on an interrupt
     intptr_t m_file = -1;            // what stream() writes to
