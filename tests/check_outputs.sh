@@ -55,6 +55,21 @@ if [ -n "$null" ]; then
     done
 fi
 
+# A symbolic link stays a link; what it points to gets the content (the
+# Windows tool under Wine sees the link as the system's own).
+mkdir "$dir/real"
+echo older >"$dir/real/s.csv"
+ln -s real/s.csv "$dir/link.csv"
+for run in "render $pack tq_Choke3 --seconds 1 --control-out $dir/link.csv" \
+           "sweep $pack tq_DSPFloatScaler --pin INPUT --from 0 --to 1 --steps 2 --out $dir/link.csv"; do
+    echo older >"$dir/real/s.csv"
+    # shellcheck disable=SC2086
+    "$@" $run >/dev/null 2>"$dir/err" || fail "$run: $(cat "$dir/err")"
+    [ -L "$dir/link.csv" ] || fail "$run: the link was replaced"
+    [ "$(cat "$dir/real/s.csv")" != older ] || fail "$run: the file it points to was not written"
+done
+rm -rf "$dir/real" "$dir/link.csv"
+
 # Interrupted while the outputs are being written (a long render; a
 # validation with its JUnit file open).
 wait_for_staging() {

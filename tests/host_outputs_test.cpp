@@ -252,6 +252,19 @@ TEST(HostOutputs, AFifoIsWrittenThroughAndStaysAFifo) {
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"reports"});
 }
+
+TEST(OutputFile, AReplacedFileKeepsItsPermissions) {
+    ScratchFolder folder("output_permissions");
+    std::ofstream(folder.file("private.run")) << "older";
+    ASSERT_EQ(chmod(folder.file("private.run").c_str(), 0600), 0);
+    OutputFile file(folder.file("private.run"));
+    file.stream() << "newer";
+    file.commit();
+    struct stat status {};
+    ASSERT_EQ(stat(folder.file("private.run").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(fileText(folder.file("private.run")), "newer");
+}
 #endif
 
 }  // namespace

@@ -85,7 +85,18 @@ OutputFile::Buffer::Buffer() : m_space(new char[kBufferBytes]) { setp(m_space.ge
 
 bool OutputFile::Buffer::drain() {
     const size_t size = static_cast<size_t>(pptr() - pbase());
-    if (size > 0 && m_error == 0) m_error = os::writeAll(m_file, pbase(), size);
+    if (size > 0 && m_error == 0) {
+        if (m_sink == nullptr) {
+            m_error = os::writeAll(m_file, pbase(), size);
+        } else {
+            // The reason is taken at once: later calls may change errno.
+            clearStreamFailure();
+            if (!m_sink->write(pbase(), static_cast<std::streamsize>(size))) {
+                m_error = os::writeFault();
+                m_sinkReason = streamFailureReason();
+            }
+        }
+    }
     setp(m_space.get(), m_space.get() + kBufferBytes);
     return m_error == 0;
 }
@@ -99,7 +110,15 @@ OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c) {
     return traits_type::not_eof(c);
 }
 
-int OutputFile::Buffer::sync() { return drain() ? 0 : -1; }
+int OutputFile::Buffer::sync() {
+    if (!drain()) return -1;
+    if (m_sink == nullptr) return 0;
+    clearStreamFailure();
+    if (m_sink->flush()) return 0;
+    m_error = os::writeFault();
+    m_sinkReason = streamFailureReason();
+    return -1;
+}
 
 OutputFile::Buffer::pos_type OutputFile::Buffer::seekoff(off_type offset, std::ios_base::seekdir from,
                                                          std::ios_base::openmode) {
@@ -146,6 +165,7 @@ OutputFile::OutputFile(const std::string& path, Access access, std::ostream* sta
             } else {
                 const std::filesystem::path place(m_target);
                 stageIn(place.has_parent_path() ? place.parent_path().string() : ".", place.filename().string());
+                if (target.kind == os::Kind::regular) os::keepPermissions(m_file, m_target);
             }
         }
         if (m_stream && access == Access::seekable) stageIn(os::temporaryFolder(), "tqhost");
@@ -153,7 +173,10 @@ OutputFile::OutputFile(const std::string& path, Access access, std::ostream* sta
         if (m_device != os::kNoHandle) os::closeFile(m_device);
         throw;
     }
-    m_buffer.attach(m_file);
+    if (m_direct)
+        m_buffer.attach(m_standardOutput);
+    else
+        m_buffer.attach(m_file);
 }
 
 OutputFile::~OutputFile() { abandon(); }
@@ -199,24 +222,26 @@ void OutputFile::fail(int error) const {
 
 namespace {
 
-// A stream of the run-time library failed: its reason, if any, is in errno.
 [[noreturn]] void standardOutputFailed() {
-    const int error = errno;
-    throw StandardOutputError(std::string("cannot write to standard output") +
-                              (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+    const std::string why = streamFailureReason();
+    throw StandardOutputError("cannot write to standard output" + (why.empty() ? "" : ": " + why));
 }
 
 }  // namespace
 
-std::ostream& OutputFile::stream() { return m_direct ? *m_standardOutput : m_out; }
+void OutputFile::failWriting() const {
+    if (m_direct) {
+        const std::string& why = m_buffer.sinkReason();
+        throw StandardOutputError("cannot write to standard output" + (why.empty() ? "" : ": " + why));
+    }
+    fail(m_buffer.error() != 0 ? m_buffer.error() : os::writeFault());
+}
+
+std::ostream& OutputFile::stream() { return m_out; }
 
 void OutputFile::finish() {
-    auto flushStandardOutput = [&] {
-        errno = 0;
-        if (!m_standardOutput->flush()) standardOutputFailed();
-    };
-    if (m_direct) return flushStandardOutput();
-    if (!m_out.flush()) fail(m_buffer.error() != 0 ? m_buffer.error() : os::writeFault());
+    if (!m_out.flush()) failWriting();
+    if (m_direct) return;
     if (m_stream && !m_staging.empty()) {
         // The scratch file of a seekable writer, copied into the device or standard output.
         if (const int error = os::seekTo(m_file, 0)) fail(error);
@@ -228,11 +253,12 @@ void OutputFile::finish() {
             if (m_device != os::kNoHandle) {
                 if (const int error = os::writeAll(m_device, chunk.data(), read)) fail(error);
             } else {
-                errno = 0;
+                clearStreamFailure();
                 if (!m_standardOutput->write(chunk.data(), static_cast<std::streamsize>(read))) standardOutputFailed();
             }
         }
-        if (m_device == os::kNoHandle) flushStandardOutput();
+        clearStreamFailure();
+        if (m_device == os::kNoHandle && !m_standardOutput->flush()) standardOutputFailed();
     }
     const intptr_t file = m_file;
     m_file = os::kNoHandle;

@@ -72,7 +72,11 @@ private:
     public:
         Buffer();
         void attach(intptr_t file) { m_file = file; }
+        void attach(std::ostream* sink) { m_sink = sink; }
+        // The system's code of the first failed write, 0 for none; for a
+        // sink (standard output), its words are sinkReason().
         int error() const { return m_error; }
+        const std::string& sinkReason() const { return m_sinkReason; }
 
     protected:
         int_type overflow(int_type c) override;
@@ -84,7 +88,9 @@ private:
         bool drain();
         std::unique_ptr<char[]> m_space;
         intptr_t m_file = -1;
+        std::ostream* m_sink = nullptr;  // instead of the file
         int m_error = 0;
+        std::string m_sinkReason;
     };
 
     friend void commitTogether(const std::vector<OutputFile*>& files);
@@ -92,6 +98,7 @@ private:
     void place();
     void abandon();  // closed, and the staging file removed
     [[noreturn]] void fail(int error) const;
+    [[noreturn]] void failWriting() const;  // the buffer's first failure
     void stageIn(const std::string& folder, const std::string& name);
     void removeStaging();
 
@@ -99,7 +106,7 @@ private:
     std::string m_target;            // where it goes: m_path, or where a symbolic link leads
     std::ostream* m_standardOutput;  // for "-"
     bool m_stream = false;           // a device, a FIFO or standard output: written as it is
-    bool m_direct = false;           // stream() is *m_standardOutput
+    bool m_direct = false;           // written through to *m_standardOutput
     std::string m_staging;           // the staging or scratch file, while it exists
     int m_slot = -1;                 // its place among the files removed on an interrupt
     intptr_t m_file = -1;            // what stream() writes to
@@ -123,5 +130,11 @@ void removeStagedFilesOnInterrupt();
 
 // The system's words for its error code (errno; Windows: GetLastError).
 std::string systemReason(int error);
+
+// Why an operation of a run-time library stream (std::cout) failed: errno's
+// words (Windows: else GetLastError's); "" when neither says.
+// clearStreamFailure() goes before the operation.
+void clearStreamFailure();
+std::string streamFailureReason();
 
 }  // namespace tqhost

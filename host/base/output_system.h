@@ -35,6 +35,8 @@ Target inspect(const std::string& path);
 constexpr int kNameTaken = -1;
 int createNew(const std::string& path, Handle& file);
 int openStream(const std::string& path, Handle& file);
+// Gives the new file the permissions of the one it is to replace (POSIX).
+void keepPermissions(Handle file, const std::string& replaced);
 int writeAll(Handle file, const char* data, size_t size);
 int readSome(Handle file, char* data, size_t size, size_t& read);
 int seekTo(Handle file, int64_t offset);

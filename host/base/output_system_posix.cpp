@@ -63,6 +63,11 @@ int createNew(const std::string& path, Handle& file) {
     return 0;
 }
 
+void keepPermissions(Handle file, const std::string& replaced) {
+    struct stat status {};
+    if (stat(replaced.c_str(), &status) == 0) fchmod(static_cast<int>(file), status.st_mode & 07777);
+}
+
 int openStream(const std::string& path, Handle& file) {
     const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);  // no O_TRUNC, no O_CREAT: it is written as it is
     if (descriptor < 0) return failure();
@@ -143,5 +148,9 @@ void endInterrupted() { _exit(130); }
 namespace tqhost {
 
 std::string systemReason(int error) { return std::strerror(error); }
+
+void clearStreamFailure() { errno = 0; }
+
+std::string streamFailureReason() { return errno != 0 ? std::strerror(errno) : ""; }
 
 }  // namespace tqhost

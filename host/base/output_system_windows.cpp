@@ -5,7 +5,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 
 #include "host/base/output_system.h"
@@ -82,6 +84,8 @@ int createNew(const std::string& path, Handle& file) {
     file = reinterpret_cast<Handle>(created);
     return 0;
 }
+
+void keepPermissions(Handle, const std::string&) {}  // a new file's rights come from its folder
 
 int openStream(const std::string& path, Handle& file) {
     const HANDLE opened = CreateFileA(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -172,6 +176,18 @@ std::string systemReason(int error) {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
     return message;
+}
+
+void clearStreamFailure() {
+    errno = 0;
+    SetLastError(0);
+}
+
+// The C run-time library does not always set errno for a failed WriteFile.
+std::string streamFailureReason() {
+    if (errno != 0) return std::strerror(errno);
+    const DWORD error = GetLastError();
+    return error != 0 ? systemReason(static_cast<int>(error)) : "";
 }
 
 }  // namespace tqhost

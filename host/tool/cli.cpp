@@ -1,8 +1,6 @@
 #include "host/tool/cli.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "host/validate/isolation.h"
@@ -134,10 +132,11 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int exitAfterFlush(int code, std::ostream& out, std::ostream& err) {
-    errno = 0;
+    clearStreamFailure();
     if (out.flush()) return code;
+    const std::string why = streamFailureReason();
     if (out.iword(kStandardOutputFailureSaid) == 0)
-        err << "tqhost: cannot write to standard output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "") << '\n';
+        err << "tqhost: cannot write to standard output" << (why.empty() ? "" : ": " + why) << '\n';
     return kExitUsage;
 }
 

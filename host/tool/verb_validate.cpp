@@ -39,7 +39,8 @@ const char* const kUsage =
     "                    check in this process, for a debugger (a crash then ends the run)\n"
     "  --jobs N          validate N modules at once, each in its child processes (default: the number of\n"
     "                    cores); the report keeps the catalogue's order\n"
-    "  --junit FILE      also write the results to FILE as JUnit XML\n"
+    "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
+    "                    then on standard error)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 struct Options {
