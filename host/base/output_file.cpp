@@ -1,7 +1,7 @@
 #include "host/base/output_file.h"
 
 #include <atomic>
-#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -170,7 +170,7 @@ OutputFile::OutputFile(const std::string& path, Access access, std::ostream* sta
         }
         if (m_stream && access == Access::seekable) stageIn(os::temporaryFolder(), "tqhost");
     } catch (...) {
-        if (m_device != os::kNoHandle) os::closeFile(m_device);
+        abandon();
         throw;
     }
     if (m_direct)
@@ -190,8 +190,10 @@ void OutputFile::abandon() {
 }
 
 void OutputFile::stageIn(const std::string& folder, const std::string& name) {
+    // A name a file system takes (most take 255 bytes) whatever the target's length.
+    const std::string stem = name.substr(0, 200);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string staging = (std::filesystem::path(folder) / (name + "." + uniqueWord() + ".partial")).string();
+        const std::string staging = (std::filesystem::path(folder) / (stem + "." + uniqueWord() + ".partial")).string();
         // Listed before it exists, so that an interrupt never misses it.
         const int slot = claimSlot(staging);
         if (slot < 0) throw HostError("cannot write " + m_path + ": too many output files at once");
@@ -222,18 +224,14 @@ void OutputFile::fail(int error) const {
 
 namespace {
 
-[[noreturn]] void standardOutputFailed() {
-    const std::string why = streamFailureReason();
+[[noreturn]] void standardOutputFailed(const std::string& why) {
     throw StandardOutputError("cannot write to standard output" + (why.empty() ? "" : ": " + why));
 }
 
 }  // namespace
 
 void OutputFile::failWriting() const {
-    if (m_direct) {
-        const std::string& why = m_buffer.sinkReason();
-        throw StandardOutputError("cannot write to standard output" + (why.empty() ? "" : ": " + why));
-    }
+    if (m_direct) standardOutputFailed(m_buffer.sinkReason());
     fail(m_buffer.error() != 0 ? m_buffer.error() : os::writeFault());
 }
 
@@ -254,11 +252,12 @@ void OutputFile::finish() {
                 if (const int error = os::writeAll(m_device, chunk.data(), read)) fail(error);
             } else {
                 clearStreamFailure();
-                if (!m_standardOutput->write(chunk.data(), static_cast<std::streamsize>(read))) standardOutputFailed();
+                if (!m_standardOutput->write(chunk.data(), static_cast<std::streamsize>(read)))
+                    standardOutputFailed(streamFailureReason());
             }
         }
         clearStreamFailure();
-        if (m_device == os::kNoHandle && !m_standardOutput->flush()) standardOutputFailed();
+        if (m_device == os::kNoHandle && !m_standardOutput->flush()) standardOutputFailed(streamFailureReason());
     }
     const intptr_t file = m_file;
     m_file = os::kNoHandle;
@@ -347,7 +346,8 @@ std::set<std::string> ownedFiles(const std::string& folder, const std::string& m
 void writeOwnedFolder(const std::string& folder, const std::map<std::string, std::string>& files,
                       const std::string& marker, const std::string& owner) {
     namespace fs = std::filesystem;
-    const std::string heading = owner + " wrote this folder; it replaces the files listed here and writes into no folder holding others:";
+    const std::string heading =
+        owner + " wrote this folder; it replaces the files listed here and writes into no folder holding others:";
     const os::Target target = os::inspect(folder);
     if (target.error != 0) throw HostError("cannot write " + folder + ": " + systemReason(target.error));
     std::set<std::string> owned;

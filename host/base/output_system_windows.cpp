@@ -58,7 +58,8 @@ Target inspect(const std::string& path) {
     }
     // Devices (NUL, CON) have no attributes of their own: ask the opened file
     // what it is. Opening follows a symbolic link to what it points to.
-    const HANDLE file = CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file =
+        CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD why = GetLastError();
         if (attributes != INVALID_FILE_ATTRIBUTES) target.kind = Kind::regular;

@@ -25,7 +25,8 @@ namespace {
 std::string lowerExtension(const std::string& path) {
     const size_t name = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
-    std::string extension = dot == std::string::npos || (name != std::string::npos && dot < name) ? "" : path.substr(dot + 1);
+    const bool none = dot == std::string::npos || (name != std::string::npos && dot < name);
+    std::string extension = none ? "" : path.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
