@@ -232,25 +232,38 @@ TEST(HostOutputs, DocRefusesAFolderHoldingFilesItDidNotWrite) {
 }
 
 #ifndef _WIN32
-// A FIFO is written through, with its reader on the other end, and stays a FIFO.
+// What the tool writes into a FIFO, read from its other end (opened before
+// the tool, which then need not wait for a reader); the FIFO stays a FIFO.
+std::string throughFifo(const std::string& fifo, const std::vector<std::string>& args) {
+    if (mkfifo(fifo.c_str(), 0600) != 0) return std::string("mkfifo: ") + std::strerror(errno);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const ToolRun run = tool(args);
+    std::string received = run.code == kExitOk ? "" : "exit status " + std::to_string(run.code) + ": " + run.err;
+    char chunk[4096];
+    for (ssize_t got; reader >= 0 && (got = read(reader, chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<size_t>(got));
+    close(reader);
+    struct stat status {};
+    if (stat(fifo.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) received += " (no longer a FIFO)";
+    return received;
+}
+
 TEST(HostOutputs, AFifoIsWrittenThroughAndStaysAFifo) {
     ScratchFolder folder("outputs_fifo");
-    const std::string fifo = folder.file("reports");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // before the tool, which then need not wait
-    ASSERT_GE(reader, 0);
-    const ToolRun run = tool({"render", pack().path(), "tq_Choke3", "--seconds", "12", "--control-out", fifo});
-    EXPECT_EQ(run.code, kExitOk) << run.err;
-    std::string received;
-    char chunk[4096];
-    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;) received.append(chunk, static_cast<size_t>(got));
-    close(reader);
-    EXPECT_EQ(received, "clock,seconds,pin,value\n0,0,\"Float\",10\n220500,5,\"Float\",0\n264600,6,\"Float\",10\n"
-                        "485100,11,\"Float\",0\n");
-    struct stat status {};
-    ASSERT_EQ(stat(fifo.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISFIFO(status.st_mode));
-    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"reports"});
+    EXPECT_EQ(throughFifo(folder.file("reports"),
+                          {"render", pack().path(), "tq_Choke3", "--seconds", "12", "--control-out", folder.file("reports")}),
+              "clock,seconds,pin,value\n0,0,\"Float\",10\n220500,5,\"Float\",0\n264600,6,\"Float\",10\n"
+              "485100,11,\"Float\",0\n");
+    // Audio, whose header holds its length, goes through a scratch file first; without an extension it is WAV.
+    // (pcm16: a float file holds the time it was written.)
+    const std::vector<std::string> render = {"render", pack().path(), "tq_4Shaping", "--seconds", "0.05", "--format",
+                                             "pcm16", "--out"};
+    std::vector<std::string> toFile = render, toFifo = render;
+    toFile.push_back(folder.file("file.wav"));
+    toFifo.push_back(folder.file("audio"));
+    ASSERT_EQ(tool(toFile).code, kExitOk);
+    EXPECT_TRUE(throughFifo(folder.file("audio"), toFifo) == fileText(folder.file("file.wav")));
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"audio", "file.wav", "reports"}));
 }
 
 TEST(OutputFile, AReplacedFileKeepsItsPermissions) {
