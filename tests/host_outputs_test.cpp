@@ -208,7 +208,11 @@ TEST(HostOutputs, DocRefusesAFolderHoldingFilesItDidNotWrite) {
     const fs::path before = fs::current_path();
     fs::current_path(folder.path());
     const ToolRun here = tool({"doc", "pack.sem", "--out", "."});
+    const ToolRun dash = tool({"doc", "pack.sem", "--out", "-"});
     fs::current_path(before);
+    EXPECT_EQ(dash.code, kExitUsage);
+    EXPECT_EQ(dash.err.rfind("tqhost doc: --out: the reference is a folder of files; \"-\" (standard output) holds none\n", 0), 0u)
+        << dash.err;
     EXPECT_EQ(here.code, kExitUsage);
     EXPECT_EQ(here.err, "tqhost: cannot write into .: it holds \"notes.txt\", which tqhost doc did not write (give a new "
                         "or empty folder, or one tqhost doc wrote)\n");

@@ -241,6 +241,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     if (words.size() != 1) throw UsageError("give one pack");
     const std::string folder = args.text("--out").value_or("");
     if (folder.empty()) throw UsageError("--out DIR is needed");
+    if (folder == kStandardOutput) throw UsageError("--out: the reference is a folder of files; \"-\" (standard output) holds none");
     // A child makes each module's halves first: a pin table is read from a DSP
     // half, and one that takes the process down must not take the tool.
     const Probe probe = requireLoadable(words[0], true);
