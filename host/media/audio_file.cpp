@@ -124,7 +124,9 @@ public:
         sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
         m_format = *format;
     }
-    ~Backend() { close(); }
+    ~Backend() {
+        if (m_file != nullptr) sf_close(m_file);
+    }
 
     SampleFormat format() const { return m_format; }
     OutputFile& output() { return m_output; }
@@ -132,9 +134,15 @@ public:
         if (sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
             throw HostError("cannot write " + m_output.path() + ": " + sf_strerror(m_file));
     }
+    // The header completed; HostError with libsndfile's reason (a system error's words in it).
     void finish() {
-        const std::string why = m_file != nullptr && sf_error(m_file) != SF_ERR_NO_ERROR ? sf_strerror(m_file) : "";
-        if (!close() || !why.empty()) throw HostError("cannot write " + m_output.path() + ": " + why);
+        if (m_file == nullptr) return;
+        const int failed = sf_error(m_file);
+        const std::string why = sf_strerror(m_file);  // read before the close frees it
+        const int closed = sf_close(m_file);
+        m_file = nullptr;
+        if (failed != SF_ERR_NO_ERROR) throw HostError("cannot write " + m_output.path() + ": " + why);
+        if (closed != 0) throw HostError("cannot write " + m_output.path() + ": " + sf_error_number(closed));
     }
 
 private:
@@ -151,11 +159,6 @@ private:
             throw HostError(path + ": " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
                             " Hz do not fit this format");
         return info;
-    }
-    bool close() {
-        const bool closed = m_file == nullptr || sf_close(m_file) == 0;
-        m_file = nullptr;
-        return closed;
     }
 
     OutputFile m_output;
