@@ -5,10 +5,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 
 #include "host/base/output_system.h"
 
@@ -33,7 +33,6 @@ BOOL WINAPI interrupted(DWORD event) {
     if (g_cleanup == nullptr || g_cleanup()) endInterrupted();
     return TRUE;  // the process ends once the files being put in place are
 }
-
 
 // The path the open file has after every link on the way ("\\?\C:\x" as C:\x);
 // none for a device.
