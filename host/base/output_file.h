@@ -57,7 +57,9 @@ public:
     const std::string& path() const { return m_path; }
     // A character device, a FIFO or standard output: written as it is.
     bool streamed() const { return m_stream; }
-    // Where the content goes (a seekable one for Access::seekable).
+    // Where the content goes (a seekable one for Access::seekable), through
+    // a buffer: a device, a FIFO or standard output gets it by 64 KiB and at
+    // commit.
     std::ostream& stream();
     // The system's handle (POSIX: the file descriptor) of the file behind
     // stream(), for a writer with its own I/O; only for Access::seekable.
