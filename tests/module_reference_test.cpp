@@ -24,12 +24,14 @@ TEST(ModuleReference, CommittedDocsAreWhatDocWritesNow) {
         GTEST_SKIP() << "docs/ is written for the default maker address, this build has " << TQ_MAKER_HOST;
     const std::filesystem::path committed = std::filesystem::path(TQ_SOURCE_DIR) / "docs";
     const std::map<std::string, std::string> now = buildReference(pack());
+    EXPECT_TRUE(std::filesystem::exists(committed / kReferenceMarker))
+        << "docs/ lacks doc's mark, without which doc refuses to write there; " << kRegenerate << " into a new folder";
     for (const auto& [name, content] : now) {
         ASSERT_TRUE(std::filesystem::exists(committed / name)) << "docs/" << name << " is missing; " << kRegenerate;
         EXPECT_TRUE(fileText(committed / name) == content) << "docs/" << name << " is out of date; " << kRegenerate;
     }
     for (const auto& entry : std::filesystem::directory_iterator(committed))
-        EXPECT_TRUE(now.count(entry.path().filename().string()))
+        EXPECT_TRUE(now.count(entry.path().filename().string()) || entry.path().filename() == kReferenceMarker)
             << "docs/" << entry.path().filename().string() << " is no longer written by tqhost doc; remove it";
 }
 
@@ -40,6 +42,7 @@ TEST(ModuleReference, DocVerbWritesTheReferenceFiles) {
     const std::map<std::string, std::string> now = buildReference(pack());
     size_t written = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder.file("docs"))) {
+        if (entry.path().filename() == kReferenceMarker) continue;
         ++written;
         const auto expected = now.find(entry.path().filename().string());
         ASSERT_NE(expected, now.end()) << entry.path();
@@ -261,35 +264,33 @@ TEST(ModuleReference, ExamplesFolderWithoutTheScenariosIsRefused) {
     }
 }
 
+// The files of a folder, without doc's marker.
 std::map<std::string, std::string> folderFiles(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = fileText(entry.path());
+        if (entry.path().filename() != kReferenceMarker) files[entry.path().filename().string()] = fileText(entry.path());
     return files;
 }
 
-// The folder is replaced as a whole: a file that cannot be written leaves the
-// old folder as it was, and nothing beside it.
+// The reference is put in place as a whole: a file that cannot be written
+// leaves the old one as it was, and nothing beside it; doc's files of the
+// last run that it does not write now are removed.
 TEST(ModuleReference, FolderIsWrittenAllOrNothing) {
     ScratchFolder scratch("doc_all_or_nothing");
     const std::string folder = scratch.file("docs");
     const std::map<std::string, std::string> before = {{"modules.md", "old reference"}, {"old.svg", "<svg/>"}};
-    replaceFolder(folder, before);
+    writeReference(folder, before);
     EXPECT_EQ(folderFiles(folder), before);
 
     const std::map<std::string, std::string> broken = {{"a.md", "new"}, {"missing/b.svg", "new"}, {"modules.md", "new"}};
-    EXPECT_THROW(replaceFolder(folder, broken), HostError);
+    EXPECT_THROW(writeReference(folder, broken), HostError);
     EXPECT_EQ(folderFiles(folder), before);
-    const auto entries = [&] {
-        const std::filesystem::directory_iterator all(scratch.path());
-        return std::distance(begin(all), end(all));
-    };
-    EXPECT_EQ(entries(), 1) << "something was left beside the folder";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3) << "a staging file was left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1) << "something beside the folder";
 
     const std::map<std::string, std::string> after = {{"modules.md", "new reference"}};
-    replaceFolder(folder + "/", after);
+    writeReference(folder + "/", after);
     EXPECT_EQ(folderFiles(folder), after);
-    EXPECT_EQ(entries(), 1);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"bad_jobs", {"--jobs", "0"}, kExitUsage, {}, "\"0\" is out of range (--jobs: 1 to 1024)"},
         ValidateCase{"junit_file_that_cannot_be_written",
                      {"--module", "fx_Good", "--junit", "no-such-folder/results.xml"}, kExitUsage, {},
-                     "cannot write the JUnit file \"no-such-folder/results.xml\""},
+                     "cannot write no-such-folder/results.xml: "},
         ValidateCase{"unknown_option", {"--frobnicate"}, kExitUsage, {}, "unknown option --frobnicate"},
         ValidateCase{"unknown_module", {"--module", "fx_Nothing"}, kExitUsage, {}, "no module \"fx_Nothing\""},
         ValidateCase{"no_check_selected", {"--include", "^nothing$"}, kExitUsage, {}, "no check matches"}),

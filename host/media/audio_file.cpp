@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "host/base/host_error.h"
-#include "host/base/staged_file.h"
 
 #ifdef TQ_HAVE_SNDFILE
 #include <sndfile.h>
@@ -22,9 +21,12 @@ namespace tqhost {
 
 namespace {
 
+// The file name's extension, lower case; "" without one.
 std::string lowerExtension(const std::string& path) {
+    const size_t name = path.find_last_of("/\\");
     const size_t dot = path.find_last_of('.');
-    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    const bool none = dot == std::string::npos || (name != std::string::npos && dot < name);
+    std::string extension = none ? "" : path.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
@@ -47,8 +49,10 @@ int subtypeOf(SampleFormat format) {
     return format == SampleFormat::Pcm16 ? SF_FORMAT_PCM_16 : format == SampleFormat::Pcm24 ? SF_FORMAT_PCM_24 : SF_FORMAT_FLOAT;
 }
 
-// The file type its extension names, and the sample format without --format.
-int fileTypeOf(const std::string& path, std::optional<SampleFormat>& format) {
+// The file type its extension names (a stream without one: WAV), and the
+// sample format without --format.
+int fileTypeOf(const OutputFile& output, std::optional<SampleFormat>& format) {
+    const std::string& path = output.path();
     const std::string extension = lowerExtension(path);
     if (extension == "wav") return SF_FORMAT_WAV;
     if (extension == "aiff" || extension == "aif") return SF_FORMAT_AIFF;
@@ -57,6 +61,7 @@ int fileTypeOf(const std::string& path, std::optional<SampleFormat>& format) {
         format = format.value_or(SampleFormat::Pcm24);
         return SF_FORMAT_FLAC;
     }
+    if (output.streamed() && extension.empty()) return SF_FORMAT_WAV;
     throw HostError(path + ": the output's extension must be .wav, .flac, .aiff or .aif");
 }
 
@@ -110,41 +115,54 @@ size_t AudioReader::read(float* interleaved, size_t count) {
 
 class AudioWriter::Backend {
 public:
-    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format) : m_staged(path) {
+    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format,
+            std::ostream* standardOutput)
+        : m_output(path, OutputFile::Access::seekable, standardOutput),
+          m_info(checkedInfo(m_output, sampleRate, channels, format)) {
+        m_file = sf_open_fd(static_cast<int>(m_output.handle()), SFM_WRITE, &m_info, SF_FALSE);
+        if (m_file == nullptr) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
+        sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        m_format = *format;
+    }
+    ~Backend() {
+        if (m_file != nullptr) sf_close(m_file);
+    }
+
+    SampleFormat format() const { return m_format; }
+    OutputFile& output() { return m_output; }
+    void write(const float* interleaved, size_t count) {
+        if (sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
+            throw HostError("cannot write " + m_output.path() + ": " + sf_strerror(m_file));
+    }
+    // The header completed; HostError with libsndfile's reason (a system error's words in it).
+    void finish() {
+        if (m_file == nullptr) return;
+        const int failed = sf_error(m_file);
+        const std::string why = sf_strerror(m_file);  // read before the close frees it
+        const int closed = sf_close(m_file);
+        m_file = nullptr;
+        if (failed != SF_ERR_NO_ERROR) throw HostError("cannot write " + m_output.path() + ": " + why);
+        if (closed != 0) throw HostError("cannot write " + m_output.path() + ": " + sf_error_number(closed));
+    }
+
+private:
+    static SF_INFO checkedInfo(const OutputFile& output, int sampleRate, int channels,
+                               std::optional<SampleFormat>& format) {
+        const std::string& path = output.path();
         SF_INFO info{};
         info.samplerate = sampleRate;
         info.channels = channels;
-        info.format = fileTypeOf(path, format);
+        info.format = fileTypeOf(output, format);
         format = format.value_or(SampleFormat::Float);
         info.format |= subtypeOf(*format);
         if (!sf_format_check(&info))
             throw HostError(path + ": " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +
                             " Hz do not fit this format");
-        m_file = sf_open(m_staged.stagingPath().c_str(), SFM_WRITE, &info);
-        if (m_file == nullptr) throw HostError("cannot write " + path + ": " + sf_strerror(nullptr));
-        sf_command(m_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        m_format = *format;
-    }
-    ~Backend() { close(); }
-
-    SampleFormat format() const { return m_format; }
-    void write(const float* interleaved, size_t count) {
-        if (sf_writef_float(m_file, interleaved, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
-            throw HostError("cannot write " + m_staged.path() + ": " + sf_strerror(m_file));
-    }
-    void commit() {
-        if (!close()) throw HostError("cannot write " + m_staged.path());
-        m_staged.commit();
+        return info;
     }
 
-private:
-    bool close() {
-        const bool closed = m_file == nullptr || sf_close(m_file) == 0;
-        m_file = nullptr;
-        return closed;
-    }
-
-    StagedFile m_staged;
+    OutputFile m_output;
+    SF_INFO m_info;
     SNDFILE* m_file = nullptr;
     SampleFormat m_format = SampleFormat::Float;
 };
@@ -177,33 +195,28 @@ size_t AudioReader::read(float* interleaved, size_t count) { return m_backend->m
 
 class AudioWriter::Backend {
 public:
-    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format)
-        : m_staged(path),
-          m_format(checkedFormat(path, format)),
-          m_file(m_staged.stagingPath(), std::ios::binary | std::ios::trunc),
-          m_wav(m_file, sampleRate, channels, m_format) {
-        if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
-    }
+    Backend(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat>& format,
+            std::ostream* standardOutput)
+        : m_output(path, OutputFile::Access::seekable, standardOutput),
+          m_format(checkedFormat(m_output, format)),
+          m_wav(m_output.stream(), sampleRate, channels, m_format) {}
 
     SampleFormat format() const { return m_format; }
+    OutputFile& output() { return m_output; }
     void write(const float* interleaved, size_t count) { m_wav.write(interleaved, count); }
-    void commit() {
-        const bool finished = m_wav.finish();
-        m_file.close();
-        if (!finished || m_file.fail()) throw HostError("cannot write " + m_staged.path());
-        m_staged.commit();
-    }
+    void finish() { m_wav.finish(); }  // a failed stream is reported when the file is put in place
 
 private:
-    static SampleFormat checkedFormat(const std::string& path, std::optional<SampleFormat> format) {
-        if (lowerExtension(path) != "wav")
-            throw HostError(path + ": the output's extension must be .wav (the Windows tool writes WAV only)");
+    // WAV, also for a stream (standard output, a device, a FIFO) without an extension.
+    static SampleFormat checkedFormat(const OutputFile& output, std::optional<SampleFormat> format) {
+        const std::string extension = lowerExtension(output.path());
+        if (extension != "wav" && !(output.streamed() && extension.empty()))
+            throw HostError(output.path() + ": the output's extension must be .wav (the Windows tool writes WAV only)");
         return format.value_or(SampleFormat::Float);
     }
 
-    StagedFile m_staged;
+    OutputFile m_output;
     SampleFormat m_format;
-    std::ofstream m_file;
     WavWriter m_wav;
 };
 
@@ -211,8 +224,9 @@ std::string audioFileBackend() { return "the built-in WAV codec"; }
 
 #endif
 
-AudioWriter::AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format)
-    : m_backend(std::make_unique<Backend>(path, sampleRate, channels, format)),
+AudioWriter::AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format,
+                         std::ostream* standardOutput)
+    : m_backend(std::make_unique<Backend>(path, sampleRate, channels, format, standardOutput)),
       m_integer(m_backend->format() != SampleFormat::Float),
       m_channels(channels) {}
 
@@ -225,7 +239,14 @@ void AudioWriter::write(const float* interleaved, size_t count) {
     m_backend->write(interleaved, count);
 }
 
-void AudioWriter::commit() { m_backend->commit(); }
+void AudioWriter::finish() { m_backend->finish(); }
+
+OutputFile& AudioWriter::file() { return m_backend->output(); }
+
+void AudioWriter::commit() {
+    finish();
+    file().commit();
+}
 
 Audio readAudio(const std::string& path) {
     AudioReader reader(path);

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/base/output_file.h"
+
 namespace tqhost {
 
 // How an output file stores its samples. Integer formats clip at ±1.
@@ -44,15 +46,21 @@ private:
 
 class AudioWriter {
 public:
-    // Opens the file at once, in the type its extension names (.wav; on Linux
-    // also .flac, .aiff, .aif). Without a format: float, or 24-bit PCM for
-    // FLAC, which holds no floats. HostError when the path, the format or
-    // the channels and rate do not fit.
-    AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format);
+    // Opens the output file at once (output_file.h), in the type its extension
+    // names (.wav; on Linux also .flac, .aiff, .aif; "-", standard output, is
+    // WAV). Without a format: float, or 24-bit PCM for FLAC, which holds no
+    // floats. HostError when the path, the format or the channels and rate do
+    // not fit.
+    AudioWriter(const std::string& path, int sampleRate, int channels, std::optional<SampleFormat> format,
+                std::ostream* standardOutput = nullptr);
     ~AudioWriter();  // without commit(), the file is not left behind
 
     void write(const float* interleaved, size_t count);
-    // Completes the file and puts it in its place; HostError when that fails.
+    // Completes the file's content (its header); HostError when that fails.
+    // The file is then put in place with the run's others (commitTogether).
+    void finish();
+    OutputFile& file();
+    // finish(), and the file put in place alone.
     void commit();
     // Samples outside [-1, 1] (NaN included) written so far, clipped by an
     // integer format; nothing for float, which holds them as they are.

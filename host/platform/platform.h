@@ -57,10 +57,6 @@ void unloadLibrary(void* library);
 // file has no such resource (Windows), or on platforms without them.
 std::optional<std::string> fileVersion(const std::string& path);
 
-// Standard output passes bytes unchanged (Windows writes a line feed as CR LF
-// otherwise); for files written to it.
-void binaryStandardOutput();
-
 // Zeroed memory below 2 GiB, so that its address survives the protocol's
 // 32-bit results (HM_PIN_BUFFER, GH_GET_PIN_TEXT) in 64-bit tool builds too.
 void* allocateLow(size_t bytes);

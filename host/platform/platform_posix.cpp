@@ -122,8 +122,6 @@ namespace platform {
 // Shared objects carry no version resource.
 std::optional<std::string> fileVersion(const std::string&) { return std::nullopt; }
 
-void binaryStandardOutput() {}
-
 void* loadLibrary(const std::string& path, std::string& error) {
     // dlopen searches the library path for a bare file name; a user means the file here.
     std::string file = path.find('/') == std::string::npos ? "./" + path : path;

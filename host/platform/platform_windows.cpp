@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/base/output_file.h"
 #include "host/platform/platform.h"
 
 namespace tqhost {
@@ -174,14 +175,7 @@ void prepareForFaults() {
 namespace platform {
 
 std::string systemMessage(unsigned long code, const std::string& file) {
-    char* text = nullptr;
-    DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
+    std::string message = systemReason(static_cast<int>(code));
     // Some messages name the file with a placeholder ("%1 is not a valid Win32 application").
     for (size_t at = 0; (at = message.find("%1", at)) != std::string::npos; at += file.size())
         message.replace(at, 2, file);
@@ -206,8 +200,6 @@ void unloadLibrary(void* library) {
     FreeLibrary(static_cast<HMODULE>(library));
     RemoveVectoredExceptionHandler(handler);
 }
-
-void binaryStandardOutput() { _setmode(_fileno(stdout), _O_BINARY); }
 
 std::optional<std::string> fileVersion(const std::string& path) {
     DWORD ignored = 0;

@@ -1,12 +1,11 @@
 #include "host/tool/cli.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 
 #include "host/validate/isolation.h"
 #include "host/validate/validate_child.h"
+#include "host/base/output_file.h"
 #include "host/base/text.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
@@ -38,6 +37,10 @@ const Verb kHelpVerb{"help", "usage: tqhost help [VERB]\n  The usage of the tool
 
 const Verb* const kVerbs[] = {&kListVerb,   &kPinsVerb,  &kRunVerb, &kValidateVerb,
                               &kRenderVerb, &kSweepVerb, &kDocVerb, &kHelpVerb};
+
+// Set on standard output once a verb has said that writing it failed, so
+// that the last flush does not say it again.
+const int kStandardOutputFailureSaid = std::ios_base::xalloc();
 
 const Verb* findVerb(const std::string& name) {
     for (const Verb* verb : kVerbs)
@@ -119,6 +122,9 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         }
     } catch (const UsageError& failure) {
         err << "tqhost " << first << ": " << failure.what() << '\n' << verb->usage;
+    } catch (const StandardOutputError& failure) {
+        err << "tqhost: " << failure.what() << '\n';
+        out.iword(kStandardOutputFailureSaid) = 1;
     } catch (const std::exception& failure) {
         err << "tqhost: " << failure.what() << '\n';
     }
@@ -126,10 +132,11 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
 }
 
 int exitAfterFlush(int code, std::ostream& out, std::ostream& err) {
-    errno = 0;
+    clearStreamFailure();
     if (out.flush()) return code;
-    err << "tqhost: cannot write to standard output" << (errno != 0 ? std::string(": ") + std::strerror(errno) : "")
-        << '\n';
+    const std::string why = streamFailureReason();
+    if (out.iword(kStandardOutputFailureSaid) == 0)
+        err << "tqhost: cannot write to standard output" << (why.empty() ? "" : ": " + why) << '\n';
     return kExitUsage;
 }
 

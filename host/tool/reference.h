@@ -23,9 +23,13 @@ std::map<std::string, std::string> buildReference(const Library& library,
                                                   const std::map<uint32_t, std::string>& unreadable = {},
                                                   const std::string& examples = kExamplesBeside);
 
-// Writes the files (name relative to the folder, content) into a new folder
-// beside `folder`, then puts it in the old one's place: a failure on the way
-// leaves the old folder as it was.
-void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files);
+// The file by which doc marks a folder as its own; it lists doc's files there.
+constexpr const char* kReferenceMarker = ".tqhost-doc";
+
+// Writes the files (name relative to the folder, content) into `folder`, all
+// put in place together (writeOwnedFolder of output_file.h): a new or empty
+// folder, or one doc wrote; any other is refused, and a failure on the way
+// leaves the folder as it was.
+void writeReference(const std::string& folder, const std::map<std::string, std::string>& files);
 
 }  // namespace tqhost

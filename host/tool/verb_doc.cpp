@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "host/base/output_file.h"
 #include "host/media/reference_document.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/reference.h"
@@ -23,8 +24,9 @@ const char* const kUsage =
     "usage: tqhost doc LIB --out DIR [--examples FOLDER]\n"
     "  Writes the module reference, DIR/modules.md, DIR/modules.html (one page with the pictures inline)\n"
     "  and its SVG pictures, from the library's catalogue and pin tables and, for the modules of\n"
-    "  tq_kWEAVE, the reference table beside each module's source. DIR is replaced as a whole once every\n"
-    "  file is written; on a failure it stays as it was.\n"
+    "  tq_kWEAVE, the reference table beside each module's source. DIR must be new, empty or one that doc\n"
+    "  wrote (marked by its file .tqhost-doc): doc replaces only its own files, all at once when every\n"
+    "  one is written; on a failure the folder stays as it was.\n"
     "  --examples FOLDER  the folder of the example scenarios the reference links to (it must hold\n"
     "                     them); the links lead from DIR to there. Without it they lead to ../examples,\n"
     "                     the examples folder beside DIR, as in the repository and the release package.\n";
@@ -267,36 +269,8 @@ std::string examplesLink(const std::string& outFolder, const std::string& exampl
 
 }  // namespace
 
-void replaceFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
-    namespace fs = std::filesystem;
-    const fs::path target = folderPath(folder);
-    const fs::path parent = target.parent_path();
-    const fs::path fresh = parent / ("." + target.filename().string() + ".new");
-    const fs::path old = parent / ("." + target.filename().string() + ".old");
-    std::error_code failure;
-    if (fs::exists(target, failure) && !fs::is_directory(target, failure))
-        throw HostError(folder + " is not a folder");
-    fs::create_directories(parent, failure);
-    if (failure) throw HostError("cannot create " + parent.string() + ": " + failure.message());
-    fs::remove_all(fresh, failure);
-    fs::remove_all(old, failure);
-    if (!fs::create_directory(fresh, failure)) throw HostError("cannot create " + fresh.string() + ": " + failure.message());
-    try {
-        for (const auto& [file, content] : files) writeTextFile((fresh / file).string(), content);
-    } catch (...) {
-        fs::remove_all(fresh, failure);
-        throw;
-    }
-    const bool hadFolder = fs::exists(target, failure);
-    if (hadFolder) fs::rename(target, old, failure);
-    if (!failure) fs::rename(fresh, target, failure);
-    if (failure) {
-        const std::string why = failure.message();
-        if (hadFolder && !fs::exists(target)) fs::rename(old, target, failure);
-        fs::remove_all(fresh, failure);
-        throw HostError("cannot put the new reference in place of " + folder + ": " + why);
-    }
-    fs::remove_all(old, failure);
+void writeReference(const std::string& folder, const std::map<std::string, std::string>& files) {
+    writeOwnedFolder(folder, files, kReferenceMarker, "tqhost doc");
 }
 
 std::map<std::string, std::string> buildReference(const Library& library,
@@ -318,6 +292,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     if (words.size() != 1) throw UsageError("give one pack");
     const std::string folder = args.text("--out").value_or("");
     if (folder.empty()) throw UsageError("--out DIR is needed");
+    if (folder == kStandardOutput) throw UsageError("--out: the reference is a folder of files; \"-\" (standard output) holds none");
     // A child makes each module's halves first: a pin table is read from a DSP
     // half, and one that takes the process down must not take the tool.
     const Probe probe = requireLoadable(words[0], true);
@@ -328,7 +303,7 @@ int doc(const Arguments& args, std::ostream& out, std::ostream&) {
     const std::string examples = examplesFolder ? examplesLink(folder, *examplesFolder) : kExamplesBeside;
     const Library library(words[0]);
     const std::map<std::string, std::string> files = buildReference(library, unreadable, examples);
-    replaceFolder(folder, files);
+    writeReference(folder, files);
     out << "doc: " << counted(files.size(), "file") << " written to " << folder << '\n';
     return 0;
 }

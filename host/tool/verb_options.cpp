@@ -1,14 +1,11 @@
 #include "host/tool/verb_options.h"
 
 #include <CLI/CLI.hpp>
-#include <cstdio>
-#include <fstream>
 #include <limits>
 #include <ostream>
 
 #include "host/base/numbers.h"
 #include "host/base/text.h"
-#include "host/platform/platform.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {
@@ -91,22 +88,6 @@ std::optional<long long> Arguments::integer(std::string_view option, long long m
     return readWhole(*word, option, min, max);
 }
 
-void writeOutput(const std::string& path, const std::string& content, std::ostream& out) {
-    if (path != kStandardOutput) return writeTextFile(path, content);
-    platform::binaryStandardOutput();
-    if (!out.write(content.data(), static_cast<std::streamsize>(content.size())).flush())
-        throw HostError("cannot write standard output");
-}
-
 std::string outputName(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
-
-void writeTextFile(const std::string& path, const std::string& content) {
-    {
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (file && file.write(content.data(), static_cast<std::streamsize>(content.size())) && file.flush()) return;
-    }
-    std::remove(path.c_str());
-    throw HostError("cannot write " + path);
-}
 
 }  // namespace tqhost

@@ -1,5 +1,5 @@
 // What the verbs share: their command line, read by one parser (CLI11), and
-// writing their files.
+// the names of their output files.
 #pragma once
 
 #include <iosfwd>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/base/output_file.h"
 
 namespace tqhost {
 
@@ -50,14 +52,8 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> m_values;  // a flag: one empty value per use
 };
 
-// Writes the whole text; HostError, and no file left behind, when that fails.
-void writeTextFile(const std::string& path, const std::string& content);
-
-// An output file named "-" is standard output.
-constexpr std::string_view kStandardOutput = "-";
-// The text to the file, or to `out` for "-"; HostError when it cannot be written.
-void writeOutput(const std::string& path, const std::string& content, std::ostream& out);
-// The output's name in a summary line: the path, or "standard output".
+// The output's name in a summary line: the path, or "standard output" for
+// "-" (kStandardOutput; every output file is an OutputFile, output_file.h).
 std::string outputName(const std::string& path);
 
 }  // namespace tqhost

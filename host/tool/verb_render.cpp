@@ -2,12 +2,10 @@
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <random>
 
-#include "host/base/staged_file.h"
+#include "host/base/output_file.h"
 #include "host/base/text.h"
 #include "host/engine/dsp_instance.h"
 #include "host/platform/platform.h"
@@ -34,23 +32,6 @@ const char* const kUsage =
     "  --format F        OUT's samples: float (the default; FLAC: pcm24), pcm16 or pcm24; integer\n"
     "                    formats clip at +-1, and the summary counts the samples clipped\n"
     "  --blocksize N     frames per process call (default 512)\n";
-
-// A fresh name in the temporary folder for audio bound for standard output.
-std::string temporaryAudioPath() {
-    const std::filesystem::path name = "tqhost-render-" + std::to_string(std::random_device{}()) + ".wav";
-    return (std::filesystem::temp_directory_path() / name).string();
-}
-
-// Copies the finished file to standard output and removes it.
-void copyToStandardOutput(const std::string& path, std::ostream& out) {
-    std::ifstream file(path, std::ios::binary);
-    platform::binaryStandardOutput();
-    const bool written = file && (out << file.rdbuf()) && out.flush();
-    file.close();
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    if (!written) throw HostError("cannot write standard output");
-}
 
 }  // namespace
 
@@ -151,38 +132,20 @@ std::string progressLine(uint64_t done, uint64_t total) {
 // "-" streams the rows to standard output.
 class ControlCsvFile {
 public:
-    ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput) : m_sampleRate(sampleRate) {
-        if (path == kStandardOutput) {
-            platform::binaryStandardOutput();
-            m_sink = &standardOutput;
-        } else {
-            m_staged.emplace(path);
-            m_file.open(m_staged->stagingPath(), std::ios::binary | std::ios::trunc);
-            if (!m_file) throw HostError("cannot write " + path + ": the file cannot be created");
-            m_sink = &m_file;
-        }
-        *m_sink << "clock,seconds,pin,value\n";
+    ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput)
+        : m_file(path, OutputFile::Access::sequential, &standardOutput), m_sampleRate(sampleRate) {
+        m_file.stream() << "clock,seconds,pin,value\n";
     }
     void add(const ControlReport& report) {
-        *m_sink << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate) << ",\""
-                << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
+        m_file.stream() << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate)
+                        << ",\"" << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
         ++m_rows;
     }
     size_t rows() const { return m_rows; }
-    void commit() {
-        if (!m_staged) {
-            if (!m_sink->flush()) throw HostError("cannot write standard output");
-            return;
-        }
-        m_file.close();
-        if (m_file.fail()) throw HostError("cannot write " + m_staged->path());
-        m_staged->commit();
-    }
+    OutputFile& file() { return m_file; }
 
 private:
-    std::optional<StagedFile> m_staged;  // none for standard output
-    std::ofstream m_file;
-    std::ostream* m_sink = nullptr;
+    OutputFile m_file;
     int m_sampleRate;
     size_t m_rows = 0;
 };
@@ -275,16 +238,15 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
     const int rate = input ? input->sampleRate() : request.sampleRate;
 
-    // Every output is open before the first frame; each is put in its place
-    // only once the render is complete.
-    // Audio for standard output is written whole to a temporary file first,
-    // since a WAV file's header holds its length.
-    const std::string audioPath = outPath == kStandardOutput ? temporaryAudioPath() : outPath;
+    // Every output is open before the first frame; they are put in their
+    // places together, once the render is complete. Audio for standard output,
+    // a device or a FIFO is written whole to a scratch file first, since a WAV
+    // file's header holds its length.
     std::optional<AudioWriter> audio;
     std::optional<ControlCsvFile> control;
     RenderSinks sinks;
     if (!outPath.empty()) {
-        audio.emplace(audioPath, rate, static_cast<int>(audioOutputs), format);
+        audio.emplace(outPath, rate, static_cast<int>(audioOutputs), format, &out);
         sinks.audio = [&](const float* interleaved, size_t frames) { audio->write(interleaved, frames); };
     }
     if (!controlPath.empty()) {
@@ -300,11 +262,8 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
         };
 
     const RenderResult result = runRender(library, request, sinks);
-    if (audio) {
-        audio->commit();
-        if (outPath == kStandardOutput) copyToStandardOutput(audioPath, out);
-    }
-    if (control) control->commit();
+    if (audio) audio->finish();
+    commitTogether({audio ? &audio->file() : nullptr, control ? &control->file() : nullptr});
     summary << "render: " << counted(result.frames, "frame") << " at " << result.sampleRate << " Hz";
     if (audio) {
         summary << ", audio outputs to " << outputName(outPath) << " (channels: " << result.outputPins.size();

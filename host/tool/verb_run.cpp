@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 
+#include "host/base/output_file.h"
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
 #include "host/tool/verbs.h"
@@ -80,6 +82,32 @@ const char* const kUsage =
     "A failed expect or a module's protocol fault is reported as NAME:LINE: message and the run goes on\n"
     "(exit 1); a line that cannot be carried out stops the scenario (exit 2).\n";
 
+// Records the scenario and writes it back in its place. The run's last line,
+// "NAME: recorded N expectations" (said when the run reached its end: exit
+// code 0 or 1), is passed on only once the file holds them.
+int recordInPlace(const Library& library, std::ifstream& script, const std::string& name, std::ostream& out,
+                  std::ostream& err) {
+    std::vector<std::string> lines;
+    std::ostringstream said;
+    const int result = recordScript(library, script, name, said, err, lines);
+    script.close();
+    std::string text = said.str();
+    if (result == kExitOk) {
+        try {
+            OutputFile rewritten(name);
+            for (const std::string& line : lines) rewritten.stream() << line << '\n';
+            rewritten.commit();
+            out << text;
+            return kExitOk;
+        } catch (const HostError& failure) {
+            err << "tqhost: " << failure.what() << '\n';
+        }
+    }
+    if (result != kExitUsage) text.erase(text.rfind('\n', text.size() - 2) + 1);  // the line of the end
+    out << text;
+    return result == kExitOk ? kExitUsage : result;
+}
+
 int run(const Arguments& args, std::ostream& out, std::ostream& err) {
     const std::vector<std::string>& words = args.words();
     const bool record = args.has("--record");
@@ -100,17 +128,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err) {
         } else if (!record) {
             result = runScript(library, script, name, out, err);
         } else {
-            std::vector<std::string> lines;
-            result = recordScript(library, script, name, out, err, lines);
-            script.close();
-            if (result == kExitOk) {
-                std::ofstream rewritten(name, std::ios::binary | std::ios::trunc);
-                for (const std::string& line : lines) rewritten << line << '\n';
-                if (!rewritten) {
-                    err << "tqhost: cannot write " << name << '\n';
-                    result = kExitUsage;
-                }
-            }
+            result = recordInPlace(library, script, name, out, err);
         }
         ++counts[result];
         worst = std::max(worst, result);

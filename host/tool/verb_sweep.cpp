@@ -196,13 +196,18 @@ int sweep(const Arguments& args, std::ostream& out, std::ostream& err) {
     request.curve = args.has("--curve");
     const std::string outPath = *args.text("--out");
     const bool svg = outPath.size() > 4 && outPath.compare(outPath.size() - 4, 4, ".svg") == 0;
+    // The numbers always go to a CSV; a picture asked for gets one beside it.
+    // Both are open before the sweep and put in place together after it.
+    const std::string csvPath = svg ? outPath.substr(0, outPath.size() - 4) + ".csv" : outPath;
+    OutputFile csv(csvPath, OutputFile::Access::sequential, &out);
+    std::optional<OutputFile> plot;
+    if (svg) plot.emplace(outPath);
     requireLoadable(words[0]);
     const Library library(words[0]);
     const SweepResult result = runSweep(library, request);
-    // The numbers always go to a CSV; a picture asked for gets one beside it.
-    const std::string csvPath = svg ? outPath.substr(0, outPath.size() - 4) + ".csv" : outPath;
-    writeOutput(csvPath, sweepCsv(result), out);
-    if (svg) writeTextFile(outPath, svgPlot(sweepPlot(result)));
+    csv.stream() << sweepCsv(result);
+    if (plot) plot->stream() << svgPlot(sweepPlot(result));
+    commitTogether({&csv, plot ? &*plot : nullptr});
     (outPath == kStandardOutput ? err : out) << "sweep: " << counted(result.inputs.size(), "step") << " of " << quotedText(result.pinName) << ", "
         << counted(result.outputs.size(), "output") << ", written to " << outputName(csvPath) << (svg ? " and " + outPath : "") << '\n';
     return 0;

@@ -2,7 +2,6 @@
 // each module (or each check) in a child process of the tool (validate_child.h).
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "host/base/numbers.h"
+#include "host/base/output_file.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/tool/validate_printer.h"
@@ -39,7 +39,8 @@ const char* const kUsage =
     "                    check in this process, for a debugger (a crash then ends the run)\n"
     "  --jobs N          validate N modules at once, each in its child processes (default: the number of\n"
     "                    cores); the report keeps the catalogue's order\n"
-    "  --junit FILE      also write the results to FILE as JUnit XML\n"
+    "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
+    "                    then on standard error)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 struct Options {
@@ -138,16 +139,12 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         err << "tqhost validate: no check matches the --include and --exclude patterns (see tqhost validate --list)\n";
         return kExitUsage;
     }
-    std::ofstream junit;
-    if (options.junit) {
-        junit.open(*options.junit, std::ios::binary);
-        if (!junit) {
-            err << "tqhost validate: cannot write the JUnit file " << quotedText(*options.junit) << '\n';
-            return kExitUsage;
-        }
-    }
+    // Opened before the first check, put in place after the last; with the
+    // JUnit file on standard output, the report goes to standard error.
+    std::optional<OutputFile> junit;
+    if (options.junit) junit.emplace(*options.junit, OutputFile::Access::sequential, &out);
     const uint32_t seed = options.seed.value_or(std::random_device{}());
-    Printer printer({options.json, options.onlyFailed, options.repeat}, out);
+    Printer printer({options.json, options.onlyFailed, options.repeat}, options.junit == kStandardOutput ? err : out);
     std::vector<std::string> moduleIds;
     for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
     printer.start(options.library, seed, moduleIds, checks);
@@ -168,12 +165,10 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
     const int exitCode =
         printer.finish(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    if (!options.junit) return exitCode;
-    writeJUnit(junit, options.library, seed, reports, options.repeat > 1);
-    junit.close();
-    if (junit) return exitCode;
-    err << "tqhost validate: cannot write the JUnit file " << quotedText(*options.junit) << '\n';
-    return kExitUsage;
+    if (!junit) return exitCode;
+    writeJUnit(junit->stream(), options.library, seed, reports, options.repeat > 1);
+    junit->commit();
+    return exitCode;
 }
 
 const OptionSpec kOptions[] = {
