@@ -1,9 +1,9 @@
 // The reference text of a module: what it does, what each pin means, and the
-// pictures its reference page shows. Each module keeps one such table in a
-// `*_doc.h` beside its source, row for row with its pin table; `tqhost doc`
-// compiles the tables in and puts them next to the pin table it reads from
-// the library, so no text lives in two places. Plain data only: the pack does
-// not include these headers.
+// pictures its reference page shows. Each module keeps its text in its
+// descriptor (`*_descriptor.h` beside its source), row for row with its pin
+// table; `tqhost doc` compiles the descriptors in and puts the text next to
+// the pin table it reads from the library, so no text lives in two places.
+// Plain data only, which the pack never uses (see module_descriptor.h).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,6 @@ struct PictureDoc {
 };
 
 struct ModuleDoc {
-    const char* id;
     const char* summary;  // two or three sentences
     std::span<const PinDoc> pins;
     std::span<const PictureDoc> pictures;

@@ -9,7 +9,7 @@
 #include "host/tool/cli.h"
 #include "host/tool/reference.h"
 #include "host_test_support.h"
-#include "modules/module_docs.h"
+#include "modules/module_list.h"
 #include "pack.h"
 #include "test_files.h"
 
@@ -106,9 +106,9 @@ TEST(ModuleReference, DocSurvivesAModuleWhoseDspHalfAborts) {
 // example scenario creates first.
 TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
     const std::string md = buildReference(pack()).at("modules.md");
-    for (const ModuleReference& reference : kModuleDocs) {
-        const std::string id = reference.doc->id;
-        const std::filesystem::path example = std::filesystem::path(TQ_SOURCE_DIR) / "examples" / reference.example;
+    for (const ModuleDescriptor* module : kModules) {
+        const std::string id = module->id;
+        const std::filesystem::path example = std::filesystem::path(TQ_SOURCE_DIR) / "examples" / module->example;
         ASSERT_TRUE(std::filesystem::exists(example)) << example;
         std::istringstream lines(fileText(example));
         std::string first;
@@ -119,7 +119,7 @@ TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
         const size_t next = md.find("<a id=", section + 1);
         const std::string text = md.substr(section, next - section);
         EXPECT_NE(text.find("half, `" + first + "`"), std::string::npos) << id;
-        EXPECT_NE(text.find("[examples/" + std::string(reference.example) + "](../examples/"), std::string::npos) << id;
+        EXPECT_NE(text.find("[examples/" + std::string(module->example) + "](../examples/"), std::string::npos) << id;
     }
 }
 
@@ -127,16 +127,16 @@ TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
 TEST(ModuleReference, EachModulesNotesFollowItsSummaryInItsSection) {
     const std::string md = buildReference(pack()).at("modules.md");
     size_t notes = 0;
-    for (const ModuleReference& reference : kModuleDocs) {
-        const size_t section = md.find("<a id=\"" + std::string(reference.doc->id) + "\"></a>");
-        ASSERT_NE(section, std::string::npos) << reference.doc->id;
+    for (const ModuleDescriptor* module : kModules) {
+        const size_t section = md.find("<a id=\"" + std::string(module->id) + "\"></a>");
+        ASSERT_NE(section, std::string::npos) << module->id;
         const size_t next = md.find("<a id=", section + 1);
-        size_t at = md.find(std::string("\n") + reference.doc->summary + "\n", section);
-        EXPECT_LT(at, next) << reference.doc->id << ": its summary";
-        for (const char* note : reference.doc->notes) {
+        size_t at = md.find(std::string("\n") + module->doc.summary + "\n", section);
+        EXPECT_LT(at, next) << module->id << ": its summary";
+        for (const char* note : module->doc.notes) {
             ++notes;
             at = md.find(std::string("\n\n") + note + "\n\n", at);
-            EXPECT_LT(at, next) << reference.doc->id << ": " << note;
+            EXPECT_LT(at, next) << module->id << ": " << note;
         }
     }
     EXPECT_GT(notes, 0u);

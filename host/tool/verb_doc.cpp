@@ -11,7 +11,7 @@
 #include "host/tool/sweep.h"
 #include "host/tool/verbs.h"
 #include "host/validate/isolation.h"
-#include "modules/module_docs.h"
+#include "modules/module_list.h"
 
 namespace tqhost {
 
@@ -24,9 +24,10 @@ const char* const kUsage =
     "  tq_kWEAVE, the reference table beside each module's source. DIR is replaced as a whole once every\n"
     "  file is written; on a failure it stays as it was.\n";
 
-const ModuleReference* referenceOf(const std::string& id) {
-    for (const ModuleReference& reference : kModuleDocs)
-        if (id == reference.doc->id) return &reference;
+// The descriptor of one of tq_kWEAVE's modules, by identifier; null for any other.
+const ModuleDescriptor* descriptorOf(const std::string& id) {
+    for (const ModuleDescriptor* module : kModules)
+        if (id == module->id) return module;
     return nullptr;
 }
 
@@ -151,10 +152,10 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
     section.id = module.id;
     section.title = std::to_string(module.index) + " · " + module.id;
     section.identity = {{"Identifier", "Name", "About"}, {{{code(module.id)}, text(module.name), text(module.about)}}};
-    const ModuleReference* reference = referenceOf(module.id);
-    if (reference != nullptr) {
-        section.paragraphs.push_back(prose(reference->doc->summary));
-        for (const char* note : reference->doc->notes) section.paragraphs.push_back(prose(note));
+    const ModuleDescriptor* descriptor = descriptorOf(module.id);
+    if (descriptor != nullptr) {
+        section.paragraphs.push_back(prose(descriptor->doc.summary));
+        for (const char* note : descriptor->doc.notes) section.paragraphs.push_back(prose(note));
     } else {
         section.paragraphs.push_back(text(
             "tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
@@ -174,16 +175,16 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
         return section;
     }
     section.paragraphs.push_back(halfToCreate(module, pins));
-    if (reference == nullptr) {
+    if (descriptor == nullptr) {
         section.pins = pinTable(module, pins, plainRows(pins.size()));
         return section;
     }
-    const std::string example = std::string("examples/") + reference->example;
+    const std::string example = std::string("examples/") + descriptor->example;
     section.paragraphs.push_back(
         {{Inline::Kind::text, "Example scenario: ", {}}, {Inline::Kind::link, example, "../" + example},
          {Inline::Kind::text, ".", {}}});
-    section.pins = pinTable(module, pins, reference->doc->pins);
-    for (const PictureDoc& shown : reference->doc->pictures)
+    section.pins = pinTable(module, pins, descriptor->doc.pins);
+    for (const PictureDoc& shown : descriptor->doc.pictures)
         section.pictures.push_back({shown.file, shown.caption, picture(library, module, shown)});
     return section;
 }
@@ -193,7 +194,7 @@ Reference reference(const Library& library, const std::map<uint32_t, std::string
     result.title = std::filesystem::path(library.path()).stem().string() + " module reference";
     Span origin = prose(
         "Written by `tqhost doc` from the library itself (catalogue and pin tables) and, for the modules of "
-        "tq_kWEAVE, from the reference table beside each module's source (`modules/*_doc.h`); the pictures are "
+        "tq_kWEAVE, from the descriptor beside each module's source (`modules/*_descriptor.h`); the pictures are "
         "sweeps and renders made by our host. Do not edit this folder by hand: change the tables and run "
         "`tqhost doc LIB --out docs/`. How to drive a module from a scenario: ");
     origin.push_back({Inline::Kind::link, "examples/scenarios.md", "../examples/scenarios.md"});
