@@ -4,10 +4,11 @@
 // `*_descriptor.h` beside its source; modules/module_list.h lists them in
 // catalogue order.
 //
-// The pack compiles these headers too but takes only the catalogue strings,
-// read at compile time: nothing of the pack's code refers to a descriptor, so
-// the reference text stays out of the library (a test reads the built file
-// to prove it).
+// The pack compiles these headers too, but reads them only at compile time:
+// the catalogue copies its rows' strings, and each module's source holds its
+// pin table to the descriptor's pin rows. No code of the pack refers to a
+// descriptor at run time, so the reference text stays out of the library (a
+// test reads the built file to prove it).
 #pragma once
 
 #include <cstdint>

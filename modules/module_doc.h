@@ -38,3 +38,12 @@ struct ModuleDoc {
     // its pins (what it writes at start-up, what it ignores, its limits).
     std::span<const char* const> notes = {};
 };
+
+// How many pins `rows` describe, each row a run of `count` of them. Each
+// module's source holds its pin table to its descriptor's rows with it at
+// compile time.
+constexpr std::size_t describedPins(std::span<const PinDoc> rows) {
+    std::size_t pins = 0;
+    for (const PinDoc& row : rows) pins += static_cast<std::size_t>(row.count);
+    return pins;
+}

@@ -62,8 +62,7 @@ std::vector<PinDoc> plainRows(size_t pinCount) { return std::vector<PinDoc>(pinC
 
 // One table row per reference row: a run of alike pins is shown once, with its index range.
 Table pinTable(const ModuleInfo& module, const std::vector<PinInfo>& pins, std::span<const PinDoc> rows) {
-    size_t described = 0;
-    for (const PinDoc& row : rows) described += static_cast<size_t>(row.count);
+    const size_t described = describedPins(rows);
     if (described != pins.size())
         throw HostError("the reference table of " + module.id + " describes " + std::to_string(described) +
                         " pins; the library has " + std::to_string(pins.size()));
