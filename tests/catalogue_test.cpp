@@ -17,10 +17,10 @@
 namespace {
 
 // The rows the pack must report, in order, are its modules' descriptors
-// (modules/module_list.h, which the catalogue follows by a compile-time check);
-// the identifiers and pin tables are checked against tables typed here in
-// pin_tables_test.cpp, and the names and about texts against the committed
-// reference in docs/.
+// (modules/module_list.h, which the catalogue follows by a compile-time check).
+// The identifiers are also held to the pin tables typed again in
+// pin_tables_test.cpp, and names and about texts to the committed reference
+// in docs/ (module_reference_test.cpp).
 constexpr uint32_t kModuleCount = std::size(kModules);
 
 class Catalogue : public ::testing::Test {
@@ -94,8 +94,7 @@ TEST_F(Catalogue, TickAnswersOneWhereTheModuleOverridesOnTickAndZeroElsewhere) {
 
 TEST_F(Catalogue, MakeModuleRefusesUnknownKindsAndIndexes) {
     RecordingHost host;
-    for (int32_t kind : {0, 3, -1})
-        EXPECT_EQ(library.makeModule(kModuleCount - 1, kind, &RecordingHost::dspCallback, &host), nullptr);
+    for (int32_t kind : {0, 3, -1}) EXPECT_EQ(library.makeModule(14, kind, &RecordingHost::dspCallback, &host), nullptr);
     for (uint32_t index : {kModuleCount, 0xFFFFFFFFu})
         EXPECT_EQ(library.makeModule(index, MODULE_KIND_DSP, &RecordingHost::dspCallback, &host), nullptr);
 }
