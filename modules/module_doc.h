@@ -3,7 +3,8 @@
 // descriptor (`*_descriptor.h` beside its source), row for row with its pin
 // table; `tqhost doc` compiles the descriptors in and puts the text next to
 // the pin table it reads from the library, so no text lives in two places.
-// Plain data only, which the pack never uses (see module_descriptor.h).
+// Plain data only, which the pack reads at compile time alone (see
+// module_descriptor.h).
 #pragma once
 
 #include <cstddef>
