@@ -1,8 +1,11 @@
-// The pack's two exports and its fixed table of sixteen modules. The row index
-// is the only key between what getModuleProperties reports and what
-// makeModule creates.
+// The pack's two exports and its fixed table of modules. The row index is the
+// only key between what getModuleProperties reports and what makeModule
+// creates. Each row takes its strings from the module's descriptor, in the
+// order of modules/module_list.h, and pairs them with the module's halves.
 #include <cstdint>
+#include <iterator>
 #include <new>
+#include <string_view>
 
 #include "modules/countdown.h"
 #include "modules/float_scaler.h"
@@ -13,6 +16,7 @@
 #include "modules/labels/float_label.h"
 #include "modules/labels/float_label2.h"
 #include "modules/magnet.h"
+#include "modules/module_list.h"
 #include "modules/peak_hold.h"
 #include "modules/pulse_generator.h"
 #include "modules/string_concat.h"
@@ -21,10 +25,6 @@
 #include "modules/text_to_volts.h"
 #include "se_sdk2/protocol.h"
 
-#ifndef TQ_MAKER_HOST
-#define TQ_MAKER_HOST "www.example.com"
-#endif
-
 #if defined(_WIN32)
 #define TQ_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -32,9 +32,6 @@
 #endif
 
 namespace {
-
-constexpr const char* kMakerFull = "https://" TQ_MAKER_HOST "/SE";
-#define TQ_MAKER_SHORT TQ_MAKER_HOST
 
 using Factory = void* (*)(HostCallback, void*) noexcept;
 
@@ -52,33 +49,43 @@ struct CatalogueRow {
     Factory makeGui;
 };
 
+// Read at compile time: the row holds copies of the descriptor's pointers, so
+// the descriptor itself, and its reference text, never reach the library.
 template <class Dsp, class Gui>
-constexpr CatalogueRow row(const char* name, const char* id, const char* about) {
-    return {name, id, about, &create<Dsp>, &create<Gui>};
+constexpr CatalogueRow row(const ModuleDescriptor& module) {
+    return {module.name, module.id, module.about, &create<Dsp>, &create<Gui>};
 }
 
 constexpr CatalogueRow kCatalogue[] = {
-    /*  0 */ row<DSP_tq_4Shaping, GUI_tq_4Shaping>("tq_4Shaping", "tq_4Shaping", kMakerFull),
-    /*  1 */ row<DSP_tq_StrConcat, GUI_tq_StrConcat>("tq_StrConcat", "tq_StrConcat", kMakerFull),
-    /*  2 */ row<DSP_tq_PeakHold, GUI_tq_PeakHold>("tq_PeakHold", "tqPeakHold", "tq_PeakHold"),
-    /*  3 */ row<DSP_tq_FloatLabel, GUI_tq_FloatLabel>("tq_FloatLabel", "tq_FloatLabel", kMakerFull),
-    /*  4 */ row<DSP_tq_DSPTeP2Fl, GUI_tq_DSPTeP2Fl>("tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT),
-    /*  5 */ row<DSP_tq_BoolLabel, GUI_tq_BoolLabel>("tq_BoolLabel", "tq_BoolLabel", kMakerFull),
-    /*  6 */ row<DSP_tq_FloatLabel2, GUI_tq_FloatLabel2>("tq_FloatLabel2", "tq_FloatLabel2", kMakerFull),
-    /*  7 */ row<DSP_tq_DSPTeP2V, GUI_tq_DSPTeP2V>("tq_DSPTeP2V", "tq_DSPTeP2V", "1 DSP Text to 32 DSP Volts\n\n" TQ_MAKER_SHORT),
-    /*  8 */ row<DSP_tq_GUIFl2TeP, GUI_tq_GUIFl2TeP>("tq_GUIFl2TeP", "tq_GUIFl2TeP",
-                     "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" TQ_MAKER_SHORT),
-    /*  9 */ row<DSP_tq_Choke3, GUI_tq_Choke3>("tq_Choke3", "tq_Choke3", kMakerFull),
-    /* 10 */ row<DSP_tq_TextPass2, GUI_tq_TextPass2>("tq_TextPass2", "tq_TextPass2", kMakerFull),
-    /* 11 */ row<DSP_tq_GStop, GUI_tq_GStop>("tq_GStop", "tq_GStop", kMakerFull),
-    /* 12 */ row<DSP_tq_Magnet, GUI_tq_Magnet>("tq_Magnet", "tq_Magnet", kMakerFull),
-    /* 13 */ row<DSP_tq_GuiWetDry2, GUI_tq_GuiWetDry2>("tq_GuiWetDry2", "tq_GuiWetDry2", kMakerFull),
-    /* 14 */ row<DSP_tq_DSPFloatScaler, GUI_tq_DSPFloatScaler>("tq_DSPFloatScaler", "tq_DSPFloatScaler", kMakerFull),
-    /* 15 */ row<DSP_tq_Lock, GUI_tq_Lock>("tq_Lock", "tq_Lock", kMakerFull),
+    /*  0 */ row<DSP_tq_4Shaping, GUI_tq_4Shaping>(kFourPointShaper),
+    /*  1 */ row<DSP_tq_StrConcat, GUI_tq_StrConcat>(kStringConcat),
+    /*  2 */ row<DSP_tq_PeakHold, GUI_tq_PeakHold>(kPeakHold),
+    /*  3 */ row<DSP_tq_FloatLabel, GUI_tq_FloatLabel>(kFloatLabel),
+    /*  4 */ row<DSP_tq_DSPTeP2Fl, GUI_tq_DSPTeP2Fl>(kTextToFloats),
+    /*  5 */ row<DSP_tq_BoolLabel, GUI_tq_BoolLabel>(kBoolLabel),
+    /*  6 */ row<DSP_tq_FloatLabel2, GUI_tq_FloatLabel2>(kFloatLabel2),
+    /*  7 */ row<DSP_tq_DSPTeP2V, GUI_tq_DSPTeP2V>(kTextToVolts),
+    /*  8 */ row<DSP_tq_GUIFl2TeP, GUI_tq_GUIFl2TeP>(kFloatsText),
+    /*  9 */ row<DSP_tq_Choke3, GUI_tq_Choke3>(kPulseGenerator),
+    /* 10 */ row<DSP_tq_TextPass2, GUI_tq_TextPass2>(kTextPass),
+    /* 11 */ row<DSP_tq_GStop, GUI_tq_GStop>(kStopTimer),
+    /* 12 */ row<DSP_tq_Magnet, GUI_tq_Magnet>(kMagnet),
+    /* 13 */ row<DSP_tq_GuiWetDry2, GUI_tq_GuiWetDry2>(kGuiWetDry),
+    /* 14 */ row<DSP_tq_DSPFloatScaler, GUI_tq_DSPFloatScaler>(kFloatScaler),
+    /* 15 */ row<DSP_tq_Lock, GUI_tq_Lock>(kCountdownLock),
 };
 
-constexpr uint32_t kModuleCount = sizeof(kCatalogue) / sizeof(kCatalogue[0]);
-static_assert(kModuleCount == 16);
+constexpr uint32_t kModuleCount = std::size(kCatalogue);
+
+// Row i is the module of descriptor i, so that what the host reads and what
+// the reference and the tests expect are the same modules in the same order.
+constexpr bool followsTheModuleList() {
+    if (std::size(kCatalogue) != std::size(kModules)) return false;
+    for (uint32_t i = 0; i < kModuleCount; ++i)
+        if (std::string_view(kCatalogue[i].id) != kModules[i]->id) return false;
+    return true;
+}
+static_assert(followsTheModuleList(), "the catalogue's rows and modules/module_list.h differ");
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "modules/countdown_descriptor.h"
 #include "se_sdk2/millisecond_clock.h"
 #include "se_sdk2/pin_table.h"
 
@@ -16,6 +17,10 @@ constexpr PinInfo kPins[] = {
     {"Stop (s)", DR_IN, DT_INTEGER, IO_UI_COMMUNICATION},
     {"Count", DR_IN, DT_INTEGER, IO_UI_COMMUNICATION},
 };
+static_assert(describedPins(kCountdownLock.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
+static_assert(describedPins(kStopTimer.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr int32_t kMillisecondsPerSecond = 1000;
 

@@ -1,6 +1,7 @@
 #include "modules/float_scaler.h"
 
 #include "modules/common/countdown.h"
+#include "modules/float_scaler_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr PinInfo kPins[] = {
     {"ADD", DR_IN, DT_REAL, 0, "0"},
     {"OUTPUT", DR_OUT, DT_REAL},
 };
+static_assert(describedPins(kFloatScaler.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr int32_t kOutputPin = 3;
 

@@ -6,6 +6,7 @@
 
 #include "modules/common/number_text.h"
 #include "modules/common/self_update.h"
+#include "modules/floats_text_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr auto kPins = [] {
                       "Float <-> Text=0,Float --> Text=1,Float <-- Text=2"};
     return pins;
 }();
+static_assert(describedPins(kFloatsText.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 }  // namespace
 

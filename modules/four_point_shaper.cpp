@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "modules/common/countdown.h"
+#include "modules/four_point_shaper_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -47,6 +48,8 @@ constexpr int32_t kOutputPin = 1;
 }  // namespace
 
 bool DSP_tq_4Shaping::pinProperties(int32_t index, SEPinProperties* props) noexcept {
+    static_assert(describedPins(kFourPointShaper.doc.pins) == std::size(kPins),
+                  "the descriptor's pin rows and kPins differ");
     if (index < 0 || index >= int32_t(std::size(kPins))) return false;
     const PinRow& row = kPins[index];
     describePin({&row.pin, 1}, 0, props);  // the row's fields, as every pin table fills them

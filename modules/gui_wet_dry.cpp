@@ -1,5 +1,6 @@
 #include "modules/gui_wet_dry.h"
 
+#include "modules/gui_wet_dry_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr PinInfo kPins[] = {
     {"DRY", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
     {"WET", DR_OUT, DT_REAL, IO_UI_COMMUNICATION},
 };
+static_assert(describedPins(kGuiWetDry.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr float kFull = 100.0f;  // percent
 

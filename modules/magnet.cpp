@@ -1,5 +1,6 @@
 #include "modules/magnet.h"
 
+#include "modules/magnet_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -21,6 +22,8 @@ constexpr PinInfo kPins[] = {
     {"Magnet Position", DR_IN, DT_REAL, IO_UI_COMMUNICATION},
     {"Magnet Strength", DR_IN, DT_REAL, IO_UI_COMMUNICATION},
 };
+static_assert(describedPins(kMagnet.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 }  // namespace
 

@@ -1,9 +1,10 @@
 // The reference text of a module: what it does, what each pin means, and the
-// pictures its reference page shows. Each module keeps one such table in a
-// `*_doc.h` beside its source, row for row with its pin table; `tqhost doc`
-// compiles the tables in and puts them next to the pin table it reads from
-// the library, so no text lives in two places. Plain data only: the pack does
-// not include these headers.
+// pictures its reference page shows. Each module keeps its text in its
+// descriptor (`*_descriptor.h` beside its source), row for row with its pin
+// table; `tqhost doc` compiles the descriptors in and puts the text next to
+// the pin table it reads from the library, so no text lives in two places.
+// Plain data only, which the pack reads at compile time alone (see
+// module_descriptor.h).
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,6 @@ struct PictureDoc {
 };
 
 struct ModuleDoc {
-    const char* id;
     const char* summary;  // two or three sentences
     std::span<const PinDoc> pins;
     std::span<const PictureDoc> pictures;
@@ -39,3 +39,12 @@ struct ModuleDoc {
     // its pins (what it writes at start-up, what it ignores, its limits).
     std::span<const char* const> notes = {};
 };
+
+// How many pins `rows` describe, each row a run of `count` of them. Each
+// module's source holds its pin table to its descriptor's rows with it at
+// compile time.
+constexpr std::size_t describedPins(std::span<const PinDoc> rows) {
+    std::size_t pins = 0;
+    for (const PinDoc& row : rows) pins += static_cast<std::size_t>(row.count);
+    return pins;
+}

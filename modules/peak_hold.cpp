@@ -1,5 +1,6 @@
 #include "modules/peak_hold.h"
 
+#include "modules/peak_hold_descriptor.h"
 #include "se_sdk2/millisecond_clock.h"
 #include "se_sdk2/pin_table.h"
 
@@ -13,6 +14,8 @@ constexpr PinInfo kPins[] = {
     {"Fall", DR_IN, DT_REAL, IO_UI_COMMUNICATION},
     {"Count (MS)", DR_IN, DT_INTEGER, IO_UI_COMMUNICATION},
 };
+static_assert(describedPins(kPeakHold.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr int32_t kIgnoredChanges = 9;  // after a reset
 constexpr float kFloor = 0.001f;        // the fall stops below this

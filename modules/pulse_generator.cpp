@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "modules/pulse_generator_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -11,6 +12,8 @@ constexpr PinInfo kPins[] = {
     {"On Period (S)", DR_IN, DT_REAL, 0, "5"},
     {"Off Period (S)", DR_IN, DT_REAL, 0, "1"},
 };
+static_assert(describedPins(kPulseGenerator.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr int32_t kOutputPin = 0;
 constexpr float kOn = 10.0f;

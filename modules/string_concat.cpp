@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "modules/string_concat_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -14,6 +15,8 @@ constexpr PinInfo kPins[] = {
     {"OUT", DR_OUT, DT_STRING, IO_UI_COMMUNICATION},
     {"FILL", DR_IN, DT_LIST, IO_UI_COMMUNICATION, nullptr, "none=0,space=1"},
 };
+static_assert(describedPins(kStringConcat.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr int32_t kFillSpace = 1;
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "modules/common/self_update.h"
+#include "modules/text_pass_descriptor.h"
 #include "se_sdk2/pin_table.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr PinInfo kPins[] = {
     {"TIMEOUT", DR_IN, DT_INTEGER, IO_UI_COMMUNICATION},
     {"DEF TEXT", DR_IN, DT_STRING, IO_UI_COMMUNICATION},
 };
+static_assert(describedPins(kTextPass.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 enum Mode : int32_t { kLeftToRight = 0, kRightToLeft = 1 };
 

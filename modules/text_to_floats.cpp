@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "modules/text_to_floats_descriptor.h"
+
 namespace {
 
 constexpr tq::NumberedPinNames kOutputNames("FLOAT");
 constexpr auto kPins = tq::valueTextPinTable(kOutputNames, DT_REAL);
+static_assert(describedPins(kTextToFloats.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 }  // namespace
 

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "modules/common/countdown.h"
+#include "modules/text_to_volts_descriptor.h"
 
 namespace {
 
 constexpr tq::NumberedPinNames kOutputNames("VOLTS");
 constexpr auto kPins = tq::valueTextPinTable(kOutputNames, DT_FSAMPLE);
+static_assert(describedPins(kTextToVolts.doc.pins) == std::size(kPins),
+              "the descriptor's pin rows and kPins differ");
 
 constexpr double kVoltsPerSampleUnit = 10.0;  // a sample of 1.0 is ten volts
 

@@ -1,54 +1,36 @@
 // The pack's two exports, through the built library file as a host loads it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
-#include <map>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "modules/module_list.h"
 #include "tests/pack.h"
 #include "tests/recording_callback.h"
+#include "tests/test_files.h"
 
 namespace {
 
-const std::string kFull = "https://" TQ_MAKER_HOST "/SE";
-const std::string kShort = TQ_MAKER_HOST;
-
-struct Row {
-    const char* name;
-    const char* id;
-    std::string about;
-};
-
-const std::vector<Row> kExpectedCatalogue = {
-    {"tq_4Shaping", "tq_4Shaping", kFull},
-    {"tq_StrConcat", "tq_StrConcat", kFull},
-    {"tq_PeakHold", "tqPeakHold", "tq_PeakHold"},
-    {"tq_FloatLabel", "tq_FloatLabel", kFull},
-    {"tq_DSPTeP2Fl", "tq_DSPTeP2Fl", "1 DSP Text to 32 DSP Floats\n\n" + kShort},
-    {"tq_BoolLabel", "tq_BoolLabel", kFull},
-    {"tq_FloatLabel2", "tq_FloatLabel2", kFull},
-    {"tq_DSPTeP2V", "tq_DSPTeP2V", "1 DSP Text to 32 DSP Volts\n\n" + kShort},
-    {"tq_GUIFl2TeP", "tq_GUIFl2TeP",
-     "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" + kShort},
-    {"tq_Choke3", "tq_Choke3", kFull},
-    {"tq_TextPass2", "tq_TextPass2", kFull},
-    {"tq_GStop", "tq_GStop", kFull},
-    {"tq_Magnet", "tq_Magnet", kFull},
-    {"tq_GuiWetDry2", "tq_GuiWetDry2", kFull},
-    {"tq_DSPFloatScaler", "tq_DSPFloatScaler", kFull},
-    {"tq_Lock", "tq_Lock", kFull},
-};
+// The rows the pack must report, in order, are its modules' descriptors
+// (modules/module_list.h, which the catalogue follows by a compile-time check).
+// The identifiers are also held to the pin tables typed again in
+// pin_tables_test.cpp, and names and about texts to the committed reference
+// in docs/ (module_reference_test.cpp).
+constexpr uint32_t kModuleCount = std::size(kModules);
 
 class Catalogue : public ::testing::Test {
 protected:
     const tqhost::Library& library = pack();
 };
 
-TEST_F(Catalogue, ReportsAllSixteenRowsExactly) {
-    for (uint32_t index = 0; index < kExpectedCatalogue.size(); ++index) {
-        const Row& expected = kExpectedCatalogue[index];
+TEST_F(Catalogue, ReportsEveryRowOfTheModuleListExactly) {
+    for (uint32_t index = 0; index < kModuleCount; ++index) {
+        const ModuleDescriptor& expected = *kModules[index];
         ModuleProperties props{};
         ASSERT_EQ(library.getModuleProperties(index, &props), 1) << "index " << index;
         const std::vector<uint32_t> words = wordsOf(props);
@@ -60,11 +42,11 @@ TEST_F(Catalogue, ReportsAllSixteenRowsExactly) {
         EXPECT_EQ(words[4], 256u);
         EXPECT_EQ(words[5], 2230u);
     }
-    EXPECT_EQ(library.modules().size(), 16u);
+    EXPECT_EQ(library.modules().size(), kModuleCount);
 }
 
 TEST_F(Catalogue, IndexOutOfRangeWritesOnlyTheSdkVersion) {
-    for (uint32_t index : {16u, 0xFFFFFFFFu, static_cast<uint32_t>(-1), 1000u}) {
+    for (uint32_t index : {kModuleCount, 0xFFFFFFFFu, static_cast<uint32_t>(-1), 1000u}) {
         ModuleProperties props;
         std::memset(&props, 0xA5, sizeof props);
         EXPECT_EQ(library.getModuleProperties(index, &props), 0) << "index " << index;
@@ -74,13 +56,11 @@ TEST_F(Catalogue, IndexOutOfRangeWritesOnlyTheSdkVersion) {
     }
 }
 
-// Every row of the catalogue creates both halves.
-const std::set<uint32_t> kBuiltRows = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-
 TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryRow) {
     RecordingHost host;
-    std::set<uint32_t> built;
-    for (uint32_t index = 0; index < 16; ++index) {
+    std::set<uint32_t> built, everyRow;
+    for (uint32_t index = 0; index < kModuleCount; ++index) {
+        everyRow.insert(index);
         void* dsp = library.makeModule(index, MODULE_KIND_DSP, &RecordingHost::dspCallback, &host);
         void* gui = library.makeModule(index, MODULE_KIND_GUI, &RecordingHost::guiCallback, &host);
         EXPECT_EQ(dsp == nullptr, gui == nullptr) << "index " << index << ": one half built without the other";
@@ -98,35 +78,73 @@ TEST_F(Catalogue, MakeModuleCreatesBothHalvesOfEveryRow) {
             EXPECT_EQ(static_cast<DspPlugRecord*>(record)->dispatchEntry(record, DM_CLOSE, 0, 0, nullptr, 0), 1);
         EXPECT_EQ(guiRecord->dispatchEntry(gui, GM_CLOSE, 0, 0, nullptr, 0), 1);
     }
-    EXPECT_EQ(built, kBuiltRows);
+    EXPECT_EQ(built, everyRow);
 }
 
-// What GM_TICK answers, for the GUI half of every row: 1 where the module
-// overrides onTick (which then always returns true), 0 where the base's
-// answer stands.
-const std::map<std::string, int32_t> kTickResults = {
-    {"tq_4Shaping", 1},  {"tq_StrConcat", 1}, {"tqPeakHold", 1},        {"tq_FloatLabel", 1},
-    {"tq_DSPTeP2Fl", 1}, {"tq_BoolLabel", 1}, {"tq_FloatLabel2", 1},    {"tq_DSPTeP2V", 1},
-    {"tq_GUIFl2TeP", 1}, {"tq_Choke3", 1},    {"tq_TextPass2", 1},      {"tq_GStop", 1},
-    {"tq_Magnet", 0},    {"tq_GuiWetDry2", 1}, {"tq_DSPFloatScaler", 1}, {"tq_Lock", 1},
-};
-
+// What GM_TICK answers, for the GUI half of every row: the answer its
+// descriptor gives, 1 where the module overrides onTick and 0 elsewhere.
 TEST_F(Catalogue, TickAnswersOneWhereTheModuleOverridesOnTickAndZeroElsewhere) {
+    ASSERT_EQ(library.modules().size(), kModuleCount);
     for (const tqhost::ModuleInfo& module : library.modules()) {
-        const auto expected = kTickResults.find(module.id);
-        ASSERT_NE(expected, kTickResults.end()) << module.id << " has no row in the table";
         tqhost::GuiInstance gui(library, module.index);
         gui.initialise(0);
-        EXPECT_EQ(gui.dispatch(GM_TICK), expected->second) << module.id;
+        EXPECT_EQ(gui.dispatch(GM_TICK), kModules[module.index]->guiTickAnswer) << module.id;
     }
-    EXPECT_EQ(library.modules().size(), kTickResults.size());
 }
 
 TEST_F(Catalogue, MakeModuleRefusesUnknownKindsAndIndexes) {
     RecordingHost host;
     for (int32_t kind : {0, 3, -1}) EXPECT_EQ(library.makeModule(14, kind, &RecordingHost::dspCallback, &host), nullptr);
-    for (uint32_t index : {16u, 0xFFFFFFFFu})
+    for (uint32_t index : {kModuleCount, 0xFFFFFFFFu})
         EXPECT_EQ(library.makeModule(index, MODULE_KIND_DSP, &RecordingHost::dspCallback, &host), nullptr);
+}
+
+// The pack compiles the descriptors for its catalogue strings only: their
+// reference text is the host tool's and never reaches the library file.
+TEST_F(Catalogue, ThePackCarriesNoReferenceText) {
+    const std::string file = fileText(library.path());
+    for (const ModuleDescriptor* module : kModules) {
+        ASSERT_NE(file.find(module->about), std::string::npos) << module->id << ": its about text, which the pack holds";
+        EXPECT_EQ(file.find(module->doc.summary), std::string::npos) << module->id << ": its summary";
+        for (const char* note : module->doc.notes) EXPECT_EQ(file.find(note), std::string::npos) << module->id << ": " << note;
+        for (const PinDoc& pin : module->doc.pins) {
+            if (std::strlen(pin.meaning) <= 40) continue;  // a short meaning may match a pin name or a message
+            EXPECT_EQ(file.find(pin.meaning), std::string::npos) << module->id << ": " << pin.meaning;
+        }
+    }
+}
+
+// A count written out in words, as the README and the install text give the
+// number of modules ("sixteen"); up to 99.
+std::string countInWords(size_t n) {
+    static const char* const kUnits[] = {"zero",    "one",     "two",       "three",    "four",
+                                         "five",    "six",     "seven",     "eight",    "nine",
+                                         "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                         "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const char* const kTens[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety"};
+    if (n < 20) return kUnits[n];
+    return std::string(kTens[n / 10]) + (n % 10 != 0 ? std::string("-") + kUnits[n % 10] : "");
+}
+
+// Every "N modules" of the texts a user reads first says as many as the catalogue holds.
+TEST_F(Catalogue, TheReadmeAndTheInstallTextCountItsModules) {
+    std::set<std::string> numbers;
+    for (size_t n = 0; n < 100; ++n) numbers.insert(countInWords(n));
+    const std::string expected = countInWords(library.modules().size());
+    for (const char* name : {"README.md", "packaging/INSTALL.txt"}) {
+        const std::string text = fileText(std::string(TQ_SOURCE_DIR) + "/" + name);
+        const std::regex countedModules("([A-Za-z-]+)\\s+modules\\b");
+        int counts = 0;
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), countedModules); match != std::sregex_iterator();
+             ++match) {
+            std::string word = (*match)[1];
+            for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (numbers.count(word) == 0) continue;
+            ++counts;
+            EXPECT_EQ(word, expected) << name << ": \"" << match->str() << "\"";
+        }
+        EXPECT_GT(counts, 0) << name << " no longer counts the modules";
+    }
 }
 
 }  // namespace

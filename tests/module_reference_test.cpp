@@ -9,7 +9,7 @@
 #include "host/tool/cli.h"
 #include "host/tool/reference.h"
 #include "host_test_support.h"
-#include "modules/module_docs.h"
+#include "modules/module_list.h"
 #include "pack.h"
 #include "test_files.h"
 
@@ -109,9 +109,9 @@ TEST(ModuleReference, DocSurvivesAModuleWhoseDspHalfAborts) {
 // example scenario creates first.
 TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
     const std::string md = buildReference(pack()).at("modules.md");
-    for (const ModuleReference& reference : kModuleDocs) {
-        const std::string id = reference.doc->id;
-        const std::filesystem::path example = std::filesystem::path(TQ_SOURCE_DIR) / "examples" / reference.example;
+    for (const ModuleDescriptor* module : kModules) {
+        const std::string id = module->id;
+        const std::filesystem::path example = std::filesystem::path(TQ_SOURCE_DIR) / "examples" / module->example;
         ASSERT_TRUE(std::filesystem::exists(example)) << example;
         std::istringstream lines(fileText(example));
         std::string first;
@@ -122,7 +122,7 @@ TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
         const size_t next = md.find("<a id=", section + 1);
         const std::string text = md.substr(section, next - section);
         EXPECT_NE(text.find("half, `" + first + "`"), std::string::npos) << id;
-        EXPECT_NE(text.find("[examples/" + std::string(reference.example) + "](../examples/"), std::string::npos) << id;
+        EXPECT_NE(text.find("[examples/" + std::string(module->example) + "](../examples/"), std::string::npos) << id;
     }
 }
 
@@ -130,16 +130,16 @@ TEST(ModuleReference, EachModuleNamesTheHalfItsExampleCreates) {
 TEST(ModuleReference, EachModulesNotesFollowItsSummaryInItsSection) {
     const std::string md = buildReference(pack()).at("modules.md");
     size_t notes = 0;
-    for (const ModuleReference& reference : kModuleDocs) {
-        const size_t section = md.find("<a id=\"" + std::string(reference.doc->id) + "\"></a>");
-        ASSERT_NE(section, std::string::npos) << reference.doc->id;
+    for (const ModuleDescriptor* module : kModules) {
+        const size_t section = md.find("<a id=\"" + std::string(module->id) + "\"></a>");
+        ASSERT_NE(section, std::string::npos) << module->id;
         const size_t next = md.find("<a id=", section + 1);
-        size_t at = md.find(std::string("\n") + reference.doc->summary + "\n", section);
-        EXPECT_LT(at, next) << reference.doc->id << ": its summary";
-        for (const char* note : reference.doc->notes) {
+        size_t at = md.find(std::string("\n") + module->doc.summary + "\n", section);
+        EXPECT_LT(at, next) << module->id << ": its summary";
+        for (const char* note : module->doc.notes) {
             ++notes;
             at = md.find(std::string("\n\n") + note + "\n\n", at);
-            EXPECT_LT(at, next) << reference.doc->id << ": " << note;
+            EXPECT_LT(at, next) << module->id << ": " << note;
         }
     }
     EXPECT_GT(notes, 0u);
@@ -175,8 +175,8 @@ TEST(ModuleReference, EditorNoteIsACommentOnly) {
     for (const std::string* text : {&md, &html}) {
         const size_t end = text->find(" -->\n");
         ASSERT_NE(end, std::string::npos);
-        EXPECT_NE(text->find("modules/*_doc.h", note.size()), std::string::npos);
-        EXPECT_LT(text->find("modules/*_doc.h"), end) << "the note's end comes first";
+        EXPECT_NE(text->find("modules/*_descriptor.h", note.size()), std::string::npos);
+        EXPECT_LT(text->find("modules/*_descriptor.h"), end) << "the note's end comes first";
         const std::string shown = text->substr(end);
         EXPECT_EQ(shown.find("do not edit"), std::string::npos);
         EXPECT_EQ(shown.find("<!--"), std::string::npos);
@@ -238,7 +238,7 @@ TEST(ModuleReference, LinksLeadToTheExamplesFromWhereverTheReferenceIs) {
         std::ostringstream said, err;
         ASSERT_EQ(runTool(args, said, err), 0) << err.str();
         const std::vector<std::string> links = fileLinks(fileText(out / "modules.md"), fileText(out / "modules.html"));
-        EXPECT_EQ(links.size(), 2 * (std::size(kModuleDocs) + 1)) << "each example and scenarios.md, in both files";
+        EXPECT_EQ(links.size(), 2 * (std::size(kModules) + 1)) << "each example and scenarios.md, in both files";
         for (const std::string& link : links) {
             EXPECT_EQ(link.rfind(c.prefix, 0), 0u) << link;
             EXPECT_TRUE(std::filesystem::is_regular_file(out / percentDecoded(link))) << link;

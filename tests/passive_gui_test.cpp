@@ -3,6 +3,11 @@
 // ask nothing of the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+#include <string>
+
 #include "tests/pack.h"
 
 namespace {
@@ -24,9 +29,21 @@ TEST_P(PassiveGuiHalves, KeepTicksOffAndIgnorePins) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, PassiveGuiHalves,
-                         ::testing::Values("tq_DSPFloatScaler", "tq_4Shaping", "tq_Choke3", "tq_DSPTeP2Fl",
-                                           "tq_DSPTeP2V"),
+// Named here, since the test cases are made before the pack is loaded;
+// ListsEveryModuleWithoutGuiPins finds a module missing from the list.
+const char* const kPassiveModules[] = {"tq_DSPFloatScaler", "tq_4Shaping", "tq_Choke3", "tq_DSPTeP2Fl", "tq_DSPTeP2V"};
+
+INSTANTIATE_TEST_SUITE_P(Modules, PassiveGuiHalves, ::testing::ValuesIn(kPassiveModules),
                          [](const auto& info) { return std::string(info.param); });
+
+TEST(PassiveGuiHalves, ListsEveryModuleWithoutGuiPins) {
+    std::set<std::string> withoutGuiPins;
+    for (const tqhost::ModuleInfo& module : pack().modules()) {
+        const auto pins = pack().pinTable(module.index);
+        if (std::none_of(pins.begin(), pins.end(), [](const tqhost::PinInfo& pin) { return pin.isGuiPin(); }))
+            withoutGuiPins.insert(module.id);
+    }
+    EXPECT_EQ(std::set<std::string>(std::begin(kPassiveModules), std::end(kPassiveModules)), withoutGuiPins);
+}
 
 }  // namespace

@@ -1,6 +1,12 @@
 // Every built module's pin table as the host reads it with DM_PIN_PROPERTIES,
 // against the table the module implements: names, directions, datatypes,
 // flags, default texts, list texts, and which entries bind a member.
+//
+// The tables are typed here again on purpose, apart from the modules' own and
+// from their descriptors: a pin's name, datatype and place are what a saved
+// project and a host's wiring hold on to, so a change to a module's table must
+// fail a test that nobody regenerates. A new module gets its table here too
+// (EveryBuiltModuleIsListed says when one is missing).
 #include <gtest/gtest.h>
 
 #include <cstring>

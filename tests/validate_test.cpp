@@ -429,7 +429,7 @@ TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
 TEST(ValidateOurPack, EveryModulePassesEveryCheck) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", pack().path()}, out, err), kExitOk) << out.str() << err.str();
-    EXPECT_NE(out.str().find(", 16 modules, "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(", " + std::to_string(pack().modules().size()) + " modules, "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
 }
 

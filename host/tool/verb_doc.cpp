@@ -14,7 +14,7 @@
 #include "host/tool/sweep.h"
 #include "host/tool/verbs.h"
 #include "host/validate/isolation.h"
-#include "modules/module_docs.h"
+#include "modules/module_list.h"
 
 namespace tqhost {
 
@@ -24,16 +24,17 @@ const char* const kUsage =
     "usage: tqhost doc LIB --out DIR [--examples FOLDER]\n"
     "  Writes the module reference, DIR/modules.md, DIR/modules.html (one page with the pictures inline)\n"
     "  and its SVG pictures, from the library's catalogue and pin tables and, for the modules of\n"
-    "  tq_kWEAVE, the reference table beside each module's source. DIR must be new, empty or one that doc\n"
+    "  tq_kWEAVE, the descriptor beside each module's source. DIR must be new, empty or one that doc\n"
     "  wrote (marked by its file .tqhost-doc): doc replaces only its own files, all at once when every\n"
     "  one is written; on a failure the folder stays as it was.\n"
     "  --examples FOLDER  the folder of the example scenarios the reference links to (it must hold\n"
     "                     them); the links lead from DIR to there. Without it they lead to ../examples,\n"
     "                     the examples folder beside DIR, as in the repository and the release package.\n";
 
-const ModuleReference* referenceOf(const std::string& id) {
-    for (const ModuleReference& reference : kModuleDocs)
-        if (id == reference.doc->id) return &reference;
+// The descriptor of one of tq_kWEAVE's modules, by identifier; null for any other.
+const ModuleDescriptor* descriptorOf(const std::string& id) {
+    for (const ModuleDescriptor* module : kModules)
+        if (id == module->id) return module;
     return nullptr;
 }
 
@@ -68,8 +69,7 @@ std::vector<PinDoc> plainRows(size_t pinCount) { return std::vector<PinDoc>(pinC
 
 // One table row per reference row: a run of alike pins is shown once, with its index range.
 Table pinTable(const ModuleInfo& module, const std::vector<PinInfo>& pins, std::span<const PinDoc> rows) {
-    size_t described = 0;
-    for (const PinDoc& row : rows) described += static_cast<size_t>(row.count);
+    const size_t described = describedPins(rows);
     if (described != pins.size())
         throw HostError("the reference table of " + module.id + " describes " + std::to_string(described) +
                         " pins; the library has " + std::to_string(pins.size()));
@@ -159,10 +159,10 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
     section.id = module.id;
     section.title = std::to_string(module.index) + " · " + module.id;
     section.identity = {{"Identifier", "Name", "About"}, {{{code(module.id)}, text(module.name), text(module.about)}}};
-    const ModuleReference* reference = referenceOf(module.id);
-    if (reference != nullptr) {
-        section.paragraphs.push_back(prose(reference->doc->summary));
-        for (const char* note : reference->doc->notes) section.paragraphs.push_back(prose(note));
+    const ModuleDescriptor* descriptor = descriptorOf(module.id);
+    if (descriptor != nullptr) {
+        section.paragraphs.push_back(prose(descriptor->doc.summary));
+        for (const char* note : descriptor->doc.notes) section.paragraphs.push_back(prose(note));
     } else {
         section.paragraphs.push_back(text(
             "tqhost has no description of this module: what this section shows is the pack's own, without meanings."));
@@ -182,16 +182,16 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
         return section;
     }
     section.paragraphs.push_back(halfToCreate(module, pins));
-    if (reference == nullptr) {
+    if (descriptor == nullptr) {
         section.pins = pinTable(module, pins, plainRows(pins.size()));
         return section;
     }
     section.paragraphs.push_back({{Inline::Kind::text, "Example scenario: ", {}},
-                                  {Inline::Kind::link, std::string("examples/") + reference->example,
-                                   examples + "/" + reference->example},
+                                  {Inline::Kind::link, std::string("examples/") + descriptor->example,
+                                   examples + "/" + descriptor->example},
                                   {Inline::Kind::text, ".", {}}});
-    section.pins = pinTable(module, pins, reference->doc->pins);
-    for (const PictureDoc& shown : reference->doc->pictures)
+    section.pins = pinTable(module, pins, descriptor->doc.pins);
+    for (const PictureDoc& shown : descriptor->doc.pictures)
         section.pictures.push_back({shown.file, shown.caption, picture(library, module, shown)});
     return section;
 }
@@ -202,11 +202,11 @@ Reference reference(const Library& library, const std::map<uint32_t, std::string
     result.title = std::filesystem::path(library.path()).stem().string() + " module reference";
     result.editorNote =
         "Written by tqhost doc; do not edit this folder by hand. The texts of the modules of tq_kWEAVE are the "
-        "reference tables beside their sources, modules/*_doc.h: change those and run tqhost doc LIB --out docs/";
+        "descriptors beside their sources, modules/*_descriptor.h: change those and run tqhost doc LIB --out docs/";
     Span origin = prose(
         "Written by `tqhost doc` from the library itself (catalogue and pin tables) and, for the modules of "
-        "tq_kWEAVE, from their reference tables; the pictures are sweeps and renders made by our host. How to "
-        "drive a module from a scenario: ");
+        "tq_kWEAVE, from the descriptor beside each module's source; the pictures are sweeps and renders made "
+        "by our host. How to drive a module from a scenario: ");
     origin.push_back({Inline::Kind::link, "examples/scenarios.md", examples + "/scenarios.md"});
     origin.push_back({Inline::Kind::text, ".", {}});
     result.intro = {
@@ -257,7 +257,7 @@ std::string linkPath(const std::filesystem::path& relative) {
 std::string examplesLink(const std::string& outFolder, const std::string& examplesFolder) {
     const std::filesystem::path examples = folderPath(examplesFolder);
     std::vector<std::string> linked = {"scenarios.md"};
-    for (const ModuleReference& reference : kModuleDocs) linked.push_back(reference.example);
+    for (const ModuleDescriptor* module : kModules) linked.push_back(module->example);
     for (const std::string& name : linked)
         if (!std::filesystem::is_regular_file(examples / name))
             throw HostError("--examples " + examplesFolder + " holds no " + name);

@@ -1,5 +1,10 @@
 #include "modules/labels/bool_label.h"
 
+#include "modules/labels/bool_label_descriptor.h"
+
+static_assert(describedPins(kBoolLabel.doc.pins) == tq::labels::kBoolLabelPins.size(),
+              "the descriptor's pin rows and the pin table differ");
+
 namespace {
 enum List : std::size_t { kDescription = 0, kSelection = 1 };
 }

@@ -1,6 +1,10 @@
 #include "modules/labels/float_label.h"
 
 #include "modules/common/number_text.h"
+#include "modules/labels/float_label_descriptor.h"
+
+static_assert(describedPins(kFloatLabel.doc.pins) == tq::labels::kFloatLabelPins.size(),
+              "the descriptor's pin rows and the pin table differ");
 
 namespace tq::labels {
 

@@ -1,5 +1,10 @@
 #include "modules/labels/float_label2.h"
 
+#include "modules/labels/float_label2_descriptor.h"
+
+static_assert(describedPins(kFloatLabel2.doc.pins) == tq::labels::kFloatLabel2Pins.size(),
+              "the descriptor's pin rows and the pin table differ");
+
 namespace {
 enum List : std::size_t { kDescription = 0, kTrue = 1, kFalse = 2 };
 }

@@ -1,7 +1,7 @@
-// Reference text of the magnet, row for row with kPins in magnet.cpp.
+// The descriptor of the magnet; its pin rows go row for row with kPins in magnet.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace magnet_doc {
 
@@ -26,12 +26,13 @@ inline constexpr PictureDoc kPictures[] = {
 
 }  // namespace magnet_doc
 
-inline constexpr ModuleDoc kMagnetDoc{
-    "tq_Magnet",
-    "A magnetic catch for a GUI control: the handle the user drags and the value it sets are decoupled. While "
+inline constexpr ModuleDescriptor kMagnet{
+    .name = "tq_Magnet", .id = "tq_Magnet", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 0, .example = "magnet.run",
+    .doc = {"A magnetic catch for a GUI control: the handle the user drags and the value it sets are decoupled. While "
     "the handle is within the zone around \"Magnet Position\", the value snaps to the magnet position and the "
     "indicator lights; outside it the handle's travel is stretched so that the value still covers 0 to 1. The "
     "value it writes itself does not move the handle when the host reports it back, at once or late, while a "
     "control writing that same value does (under a host that never reports own writes, the first such write is "
     "taken as the magnet's own: no module can tell the two apart).",
-    magnet_doc::kPins, magnet_doc::kPictures};
+    magnet_doc::kPins, magnet_doc::kPictures}};

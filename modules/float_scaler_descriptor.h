@@ -1,7 +1,7 @@
-// Reference text of the float scaler, row for row with kPins in float_scaler.cpp.
+// The descriptor of the float scaler; its pin rows go row for row with kPins in float_scaler.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace float_scaler_doc {
 
@@ -21,11 +21,12 @@ inline constexpr PictureDoc kPictures[] = {
 
 }  // namespace float_scaler_doc
 
-inline constexpr ModuleDoc kFloatScalerDoc{
-    "tq_DSPFloatScaler",
-    "Scales a control value: OUTPUT is INPUT × MULTIPLY + ADD. The DSP half computes the output only when the "
+inline constexpr ModuleDescriptor kFloatScaler{
+    .name = "tq_DSPFloatScaler", .id = "tq_DSPFloatScaler", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "float_scaler.run",
+    .doc = {"Scales a control value: OUTPUT is INPUT × MULTIPLY + ADD. The DSP half computes the output only when the "
     "status of an input changes, announces it as a one-shot change and sleeps again after one block. Until the "
     "first such change OUTPUT holds no value at all (after open and 2048 frames it is still unset): a new value "
     "needs a status, in a scenario `status INPUT one-shot`. From then on, with the defaults (0, 1, 0), the output "
     "equals the input.",
-    float_scaler_doc::kPins, float_scaler_doc::kPictures};
+    float_scaler_doc::kPins, float_scaler_doc::kPictures}};

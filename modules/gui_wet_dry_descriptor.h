@@ -1,7 +1,7 @@
-// Reference text of the GUI wet/dry, row for row with kPins in gui_wet_dry.cpp.
+// The descriptor of the GUI wet/dry; its pin rows go row for row with kPins in gui_wet_dry.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace gui_wet_dry_doc {
 
@@ -19,9 +19,10 @@ inline constexpr PictureDoc kPictures[] = {
 
 }  // namespace gui_wet_dry_doc
 
-inline constexpr ModuleDoc kGuiWetDryDoc{
-    "tq_GuiWetDry2",
-    "Splits one control value into two percentages on the GUI side: from INPUT it computes DRY and WET, each "
+inline constexpr ModuleDescriptor kGuiWetDry{
+    .name = "tq_GuiWetDry2", .id = "tq_GuiWetDry2", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "gui_wet_dry.run",
+    .doc = {"Splits one control value into two percentages on the GUI side: from INPUT it computes DRY and WET, each "
     "between 0 and 100 for an input between −5 and +5, with the centre giving 100 to both; beyond ±5 the shares are "
     "not limited. The DSP half only declares the pins and sleeps.",
-    gui_wet_dry_doc::kPins, gui_wet_dry_doc::kPictures};
+    gui_wet_dry_doc::kPins, gui_wet_dry_doc::kPictures}};

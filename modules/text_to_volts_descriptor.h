@@ -1,7 +1,7 @@
-// Reference text of text to 32 volts, row for row with kPins in text_to_volts.cpp.
+// The descriptor of text to 32 volts; its pin rows go row for row with kPins in text_to_volts.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace text_to_volts_doc {
 
@@ -20,9 +20,10 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace text_to_volts_doc
 
-inline constexpr ModuleDoc kTextToVoltsDoc{
-    "tq_DSPTeP2V",
-    "The audio-rate twin of text to 32 floats: it splits one comma-separated text into up to 32 values and "
+inline constexpr ModuleDescriptor kTextToVolts{
+    .name = "tq_DSPTeP2V", .id = "tq_DSPTeP2V", .about = "1 DSP Text to 32 DSP Volts\n\n" TQ_MAKER_SHORT,
+    .guiTickAnswer = 1, .example = "text_to_volts.run",
+    .doc = {"The audio-rate twin of text to 32 floats: it splits one comma-separated text into up to 32 values and "
     "delivers each as a constant audio signal, divided by ten (a field of 5 gives samples of 0.5). After a text "
     "change it streams the new values for a block or two and goes back to sleep.",
-    text_to_volts_doc::kPins, {}, text_to_volts_doc::kNotes};
+    text_to_volts_doc::kPins, {}, text_to_volts_doc::kNotes}};

@@ -1,7 +1,8 @@
-// Reference text of the float label, row for row with its pin table in float_label.h (the rows of labelPinTable).
+// The descriptor of the float label; its pin rows follow labelPinTable in float_label.h.
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace float_label_doc {
 
@@ -22,11 +23,12 @@ inline constexpr PinDoc kPins[] = {
 
 }  // namespace float_label_doc
 
-inline constexpr ModuleDoc kFloatLabelDoc{
-    "tq_FloatLabel",
-    "A status line for sixteen float controls: when one of the \"Float\" pins changes, both \"Output\" pins show "
+inline constexpr ModuleDescriptor kFloatLabel{
+    .name = "tq_FloatLabel", .id = "tq_FloatLabel", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "float_label.run",
+    .doc = {"A status line for sixteen float controls: when one of the \"Float\" pins changes, both \"Output\" pins show "
     "its prefix, its value cut to its count of decimals and its suffix, each taken from the list pins by the "
     "input's position and joined with nothing between them. The label stays on show for \"Time-Out\" host "
     "ticks; the tick after them puts \"Default Text\" back on both. Typical use: a readout under a row of knobs, "
     "such as 'Cut 440.2 Hz'.",
-    float_label_doc::kPins, {}, label_engine_doc::kNotes};
+    float_label_doc::kPins, {}, label_engine_doc::kNotes}};

@@ -1,7 +1,8 @@
-// Reference text of the bool label, row for row with its pin table in bool_label.h (the rows of labelPinTable).
+// The descriptor of the bool label; its pin rows follow labelPinTable in bool_label.h.
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace bool_label_doc {
 
@@ -18,10 +19,11 @@ inline constexpr PinDoc kPins[] = {
 
 }  // namespace bool_label_doc
 
-inline constexpr ModuleDoc kBoolLabelDoc{
-    "tq_BoolLabel",
-    "Names whichever of its sixteen \"Bool\" pins was switched on last: both \"Output\" pins show field p of "
+inline constexpr ModuleDescriptor kBoolLabel{
+    .name = "tq_BoolLabel", .id = "tq_BoolLabel", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "bool_label.run",
+    .doc = {"Names whichever of its sixteen \"Bool\" pins was switched on last: both \"Output\" pins show field p of "
     "\"Description\" followed by field p of \"Selection\", with nothing between them. The label stays on show "
     "for \"Time-Out\" host ticks; the tick after them puts \"Default Text\" back on both. Typical use: the label "
     "of a bank of switch buttons, such as 'Wave: Saw'.",
-    bool_label_doc::kPins, {}, label_engine_doc::kNotes};
+    bool_label_doc::kPins, {}, label_engine_doc::kNotes}};

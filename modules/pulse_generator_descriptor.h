@@ -1,7 +1,7 @@
-// Reference text of the pulse generator, row for row with kPins in pulse_generator.cpp.
+// The descriptor of the pulse generator; its pin rows go row for row with kPins in pulse_generator.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace pulse_generator_doc {
 
@@ -22,9 +22,10 @@ inline constexpr PictureDoc kPictures[] = {
 
 }  // namespace pulse_generator_doc
 
-inline constexpr ModuleDoc kPulseGeneratorDoc{
-    "tq_Choke3",
-    "An endless on/off pulse on a control output: 10 for \"On Period (S)\" seconds, then 0 for \"Off Period (S)\" "
+inline constexpr ModuleDescriptor kPulseGenerator{
+    .name = "tq_Choke3", .id = "tq_Choke3", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "pulse_generator.run",
+    .doc = {"An endless on/off pulse on a control output: 10 for \"On Period (S)\" seconds, then 0 for \"Off Period (S)\" "
     "seconds, and again. It starts in the on phase when the module opens and runs on calls it schedules on the "
     "host's sample clock, sleeping in between; phases are whole samples long.",
-    pulse_generator_doc::kPins, pulse_generator_doc::kPictures};
+    pulse_generator_doc::kPins, pulse_generator_doc::kPictures}};

@@ -1,7 +1,7 @@
-// Reference text of text to 32 floats, row for row with kPins in text_to_floats.cpp.
+// The descriptor of text to 32 floats; its pin rows go row for row with kPins in text_to_floats.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace text_to_floats_doc {
 
@@ -20,10 +20,11 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace text_to_floats_doc
 
-inline constexpr ModuleDoc kTextToFloatsDoc{
-    "tq_DSPTeP2Fl",
-    "Splits one comma-separated text into up to 32 float outputs on the DSP side. Each field ended by a comma "
+inline constexpr ModuleDescriptor kTextToFloats{
+    .name = "tq_DSPTeP2Fl", .id = "tq_DSPTeP2Fl", .about = "1 DSP Text to 32 DSP Floats\n\n" TQ_MAKER_SHORT,
+    .guiTickAnswer = 1, .example = "text_to_floats.run",
+    .doc = {"Splits one comma-separated text into up to 32 float outputs on the DSP side. Each field ended by a comma "
     "becomes the output of its position, and the text after the last comma is no field; numbers are read the way "
     "the C library's atof reads them. It pairs with the GUI floats-to-text module, whose text puts a comma after "
     "every value.",
-    text_to_floats_doc::kPins, {}, text_to_floats_doc::kNotes};
+    text_to_floats_doc::kPins, {}, text_to_floats_doc::kNotes}};

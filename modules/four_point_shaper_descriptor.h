@@ -1,7 +1,7 @@
-// Reference text of the four-point shaper, row for row with kPins in four_point_shaper.cpp.
+// The descriptor of the four-point shaper; its pin rows go row for row with kPins in four_point_shaper.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace four_point_shaper_doc {
 
@@ -34,10 +34,11 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace four_point_shaper_doc
 
-inline constexpr ModuleDoc kFourPointShaperDoc{
-    "tq_4Shaping",
-    "Bends audio through a transfer curve of five breakpoints joined by four straight segments. The input is "
+inline constexpr ModuleDescriptor kFourPointShaper{
+    .name = "tq_4Shaping", .id = "tq_4Shaping", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "four_point_shaper.run",
+    .doc = {"Bends audio through a transfer curve of five breakpoints joined by four straight segments. The input is "
     "compared with the breakpoints as ten times the sample (the panel's volt scale); inputs below X1 or above X5 "
     "pass unbent. The output is the bent value minus the input, so it is silence for the identity curve and "
     "holds only what the curve adds.",
-    four_point_shaper_doc::kPins, four_point_shaper_doc::kPictures, four_point_shaper_doc::kNotes};
+    four_point_shaper_doc::kPins, four_point_shaper_doc::kPictures, four_point_shaper_doc::kNotes}};

@@ -1,8 +1,8 @@
-// Reference text of the countdown lock and its twin, the GUI stop timer, row
-// for row with the pin table they share in countdown.cpp.
+// The descriptors of the countdown lock and its twin, the GUI stop timer; their
+// pin rows go row for row with the pin table they share in countdown.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace countdown_doc {
 
@@ -18,20 +18,22 @@ inline constexpr PinDoc kPins[] = {
 
 }  // namespace countdown_doc
 
-inline constexpr ModuleDoc kLockDoc{
-    "tq_Lock",
-    "A countdown lock: at start it sets \"Animation Position\" to 0 and \"Bool\" to false, then locks for a while."
+inline constexpr ModuleDescriptor kCountdownLock{
+    .name = "tq_Lock", .id = "tq_Lock", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "countdown_lock.run",
+    .doc = {"A countdown lock: at start it sets \"Animation Position\" to 0 and \"Bool\" to false, then locks for a while."
     " It counts down \"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on "
     "\"Count\"; when the time is up, \"Animation Position\" becomes 1 and \"Bool\" true. A move of \"Animation "
     "Position\" from outside, or any change of \"Stop (s)\", starts the countdown afresh; its own writes of it "
     "never do, whether the host reports them back at once, late or never (under a host that never does, one "
     "later outside write of exactly the value it last wrote is taken as its own: no module can tell the two apart).",
-    countdown_doc::kPins, {}};
+    countdown_doc::kPins, {}}};
 
-inline constexpr ModuleDoc kGStopDoc{
-    "tq_GStop",
-    "A stop timer, the twin of tq_Lock with the same pins and behaviour under its own identifier. It counts down "
+inline constexpr ModuleDescriptor kStopTimer{
+    .name = "tq_GStop", .id = "tq_GStop", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "stop_timer.run",
+    .doc = {"A stop timer, the twin of tq_Lock with the same pins and behaviour under its own identifier. It counts down "
     "\"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on \"Count\"; when the "
     "time is up, \"Animation Position\" becomes 1 and \"Bool\" true and it stops ticking. Like the lock, it "
     "stays stopped whenever the host reports its own writes back.",
-    countdown_doc::kPins, {}};
+    countdown_doc::kPins, {}}};

@@ -1,7 +1,8 @@
-// Reference text of float label 2, row for row with its pin table in float_label2.h (the rows of labelPinTable).
+// The descriptor of float label 2; its pin rows follow labelPinTable in float_label2.h.
 #pragma once
 
 #include "modules/labels/label_engine_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace float_label2_doc {
 
@@ -19,10 +20,11 @@ inline constexpr PinDoc kPins[] = {
 
 }  // namespace float_label2_doc
 
-inline constexpr ModuleDoc kFloatLabel2Doc{
-    "tq_FloatLabel2",
-    "A status line for sixteen on/off controls whose values are floats: when \"Float\" pin p changes, both "
+inline constexpr ModuleDescriptor kFloatLabel2{
+    .name = "tq_FloatLabel2", .id = "tq_FloatLabel2", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "float_label2.run",
+    .doc = {"A status line for sixteen on/off controls whose values are floats: when \"Float\" pin p changes, both "
     "\"Output\" pins show field p of \"Description\" followed by field p of \"True\" for a value of 0.5 or more, "
     "or of \"False\" below it, with nothing between them. The label stays on show for \"Time-Out\" host ticks; "
     "the tick after them puts \"Default Text\" back on both.",
-    float_label2_doc::kPins, {}, label_engine_doc::kNotes};
+    float_label2_doc::kPins, {}, label_engine_doc::kNotes}};

@@ -1,7 +1,7 @@
-// Reference text of the text pass, row for row with kPins in text_pass.cpp.
+// The descriptor of the text pass; its pin rows go row for row with kPins in text_pass.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace text_pass_doc {
 
@@ -25,9 +25,10 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace text_pass_doc
 
-inline constexpr ModuleDoc kTextPassDoc{
-    "tq_TextPass2",
-    "Passes a text across on the GUI side in the direction MODE chooses, and falls back to a default text after "
+inline constexpr ModuleDescriptor kTextPass{
+    .name = "tq_TextPass2", .id = "tq_TextPass2", .about = TQ_MAKER_FULL,
+    .guiTickAnswer = 1, .example = "text_pass.run",
+    .doc = {"Passes a text across on the GUI side in the direction MODE chooses, and falls back to a default text after "
     "a time-out. Each pass starts a count of host ticks; when TIMEOUT ticks have passed without a new pass, the "
     "receiving side is overwritten with DEF TEXT.",
-    text_pass_doc::kPins, {}, text_pass_doc::kNotes};
+    text_pass_doc::kPins, {}, text_pass_doc::kNotes}};

@@ -1,7 +1,7 @@
-// Reference text of the peak hold, row for row with kPins in peak_hold.cpp.
+// The descriptor of the peak hold; its pin rows go row for row with kPins in peak_hold.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace peak_hold_doc {
 
@@ -28,10 +28,11 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace peak_hold_doc
 
-inline constexpr ModuleDoc kPeakHoldDoc{
-    "tqPeakHold",
-    "A peak-hold marker for a level display on the user-interface side. It copies every new peak of the watched "
+inline constexpr ModuleDescriptor kPeakHold{
+    .name = "tq_PeakHold", .id = "tqPeakHold", .about = "tq_PeakHold",
+    .guiTickAnswer = 1, .example = "peak_hold.run",
+    .doc = {"A peak-hold marker for a level display on the user-interface side. It copies every new peak of the watched "
     "\"Animation Position\" (pin 0) to the second one (pin 1) at once and holds it there for \"Count (MS)\" "
     "milliseconds. The fall runs on host ticks, which only a change of the level that is no new peak switches on: "
     "then, once the hold time is over, each tick multiplies the held peak by \"Fall\" until it drops below 0.001.",
-    peak_hold_doc::kPins, {}, peak_hold_doc::kNotes};
+    peak_hold_doc::kPins, {}, peak_hold_doc::kNotes}};

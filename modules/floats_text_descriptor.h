@@ -1,7 +1,7 @@
-// Reference text of GUI floats to and from text, row for row with kPins in floats_text.cpp.
+// The descriptor of GUI floats to and from text; its pin rows go row for row with kPins in floats_text.cpp.
 #pragma once
 
-#include "modules/module_doc.h"
+#include "modules/module_descriptor.h"
 
 namespace floats_text_doc {
 
@@ -28,8 +28,9 @@ inline constexpr const char* kNotes[] = {
 
 }  // namespace floats_text_doc
 
-inline constexpr ModuleDoc kFloatsTextDoc{
-    "tq_GUIFl2TeP",
-    "Converts, on the GUI side, between 32 float GUI pins and one comma-separated text, in the directions that "
+inline constexpr ModuleDescriptor kFloatsText{
+    .name = "tq_GUIFl2TeP", .id = "tq_GUIFl2TeP", .about = "32 GUI Floats to and from 1 comma seperated Text\n\n1\n2\n3\n<--  ...  -->\n1,2,3\n\n" TQ_MAKER_SHORT,
+    .guiTickAnswer = 1, .example = "floats_text.run",
+    .doc = {"Converts, on the GUI side, between 32 float GUI pins and one comma-separated text, in the directions that "
     "Mode allows. The text it writes has the form that text to 32 floats and text to 32 volts read.",
-    floats_text_doc::kPins, {}, floats_text_doc::kNotes};
+    floats_text_doc::kPins, {}, floats_text_doc::kNotes}};
