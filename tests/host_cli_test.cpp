@@ -335,6 +335,34 @@ TEST(HostTool, RecordFillsInExpectLines) {
     EXPECT_NE(again.str().find("6 expectations, 0 failed"), std::string::npos) << again.str();
 }
 
+// --record rewrites only the recorded values: a file's CRLF line ends and a
+// byte-order mark at its start stay as they were.
+TEST(HostTool, RecordKeepsLineEndsAndByteOrderMark) {
+    const std::string pack = testing::fixturePack();
+    const std::string scenario = testing::binaryFile("host_cli_test_record_ends.run");
+    const struct {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"crlf", "dsp fx_Engine\r\nset TEXT abc\r\nexpect TEXT ?\r\nexpect-sleeping ?\r\n",
+         "dsp fx_Engine\r\nset TEXT abc\r\nexpect TEXT \"abc\"\r\nexpect-sleeping no\r\n"},
+        {"mixed", "dsp fx_Engine\nset TEXT ab\r\nexpect TEXT ?\r\nexpect-sleeping ?\n",
+         "dsp fx_Engine\nset TEXT ab\r\nexpect TEXT \"ab\"\r\nexpect-sleeping no\n"},
+        {"byte_order_mark", "\xEF\xBB\xBF" "dsp fx_Engine\nexpect TEXT ?\n",
+         "\xEF\xBB\xBF" "dsp fx_Engine\nexpect TEXT \"abc\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(scenario, std::ios::binary | std::ios::trunc) << c.before;
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"run", "--record", pack, scenario}, out, err), kExitOk) << err.str();
+        std::ifstream recorded(scenario, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>()), c.after);
+        std::ostringstream again, againErr;
+        EXPECT_EQ(runTool({"run", pack, scenario}, again, againErr), kExitOk) << againErr.str();
+    }
+}
+
 // A file that is no library at all: the system's reason, with the file named
 // where the system's message has a placeholder for it.
 TEST(HostTool, LoadErrorNamesTheFile) {
