@@ -163,16 +163,31 @@ long toolPeakKiB(const std::vector<std::string>& args) {
     return usage.ru_maxrss;
 }
 
+// A render reads and writes in blocks; a scenario's process keeps only the
+// latest entries of its log: neither grows with the length.
 TEST(HostRender, MemoryDoesNotGrowWithTheLength) {
     ScratchFolder folder("render_memory");
-    auto peak = [&](const char* seconds) {
+    auto render = [&](const char* seconds) {
         return toolPeakKiB({"render", packPath(), "tq_4Shaping", "--seconds", seconds, "--out", folder.file("out.wav"),
                             "--format", "pcm16"});
     };
-    const long short10s = peak("10"), long600s = peak("600");  // 600 s in memory would be 106 MB of floats
-    ASSERT_GT(short10s, 0);
-    ASSERT_GT(long600s, 0);
-    EXPECT_LT(long600s, short10s + 2048) << "peak KiB: " << short10s << " for 10 s, " << long600s << " for 600 s";
+    auto scenario = [&](const char* frames) {
+        const std::string path = folder.file(std::string("process_") + frames + ".run");
+        std::ofstream(path) << "dsp tq_4Shaping\nopen\nprocess " << frames << "\n";
+        return toolPeakKiB({"run", packPath(), path});
+    };
+    const struct {
+        const char* what;
+        long shortRun, longRun;
+    } cases[] = {
+        {"render 10 s and 600 s", render("10"), render("600")},  // 600 s in memory would be 106 MB of floats
+        {"process 1e8 and 1e9 frames", scenario("100000000"), scenario("1000000000")},  // a million process calls
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.shortRun, 0) << c.what;
+        ASSERT_GT(c.longRun, 0) << c.what;
+        EXPECT_LT(c.longRun, c.shortRun + 2048) << c.what << ", peak KiB: " << c.shortRun << " and " << c.longRun;
+    }
 }
 #endif
 
