@@ -266,6 +266,7 @@ TEST(HostTool, VerbsAndExitCodes) {
 // anywhere among the words; its refusals name the option.
 TEST(HostTool, OptionsReadAlikeInEveryVerb) {
     const std::string pack = testing::fixturePack();
+    const std::string controlCsv = testing::binaryFile("host_cli_test_options.csv");
     const ToolCase cases[] = {
         {{"validate", pack, "--module=fx_Panel", "--include=^catalogue-row$", "--seed=7"}, kExitOk,
          "seed 7, 1 module", ""},
@@ -277,6 +278,14 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
         {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
         {{"list", pack, "--json=x"}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"x\""},
         {{"list", pack, "--json=no"}, kExitOk, "INDEX  ID ", ""},
+        {{"list", pack, "--json="}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"\""},
+        // An empty value is none: the render would go on without the output it names.
+        {{"render", pack, "fx_Engine", "--seconds", "1", "--out=", "--control-out", controlCsv}, kExitUsage, "",
+         "tqhost render: --out needs a value"},
+        {{"render", pack, "fx_Engine", "--seconds", "1", "--control-out", controlCsv, "--out", ""}, kExitUsage, "",
+         "tqhost render: --out needs a value"},
+        {{"validate", "--list", "--junit", controlCsv + ".xml"}, kExitUsage, "",
+         "tqhost validate: --junit writes the results of a run; --list runs no check"},
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
         {{"render", pack, "fx_Engine", "--seconds=abc", "--out=x.wav"}, kExitUsage, "",

@@ -213,6 +213,9 @@ TEST(StrictOptions, RefuseWithTheSameMessages) {
          "tqhost: \"-inf\" is not a finite number (--from)\n"},
         {{"sweep", pack, "0", "--pin", "OFFSET", "--from", "0", "--to", "1e12", "--steps", "3", "--out", csv},
          "tqhost: \"1e+12\" is out of range (\"OFFSET\", DT_INTEGER: -2147483648 to 2147483647)\n"},
+        {{"sweep", pack, "0", "--pin", "IN", "--from", "0", "--to", "1", "--steps", "3", "--set", "OFFSET=1", "--set",
+          "OFFSET=2", "--out", csv},
+         "tqhost: --set \"OFFSET=2\": \"OFFSET\" is already set by --set \"OFFSET=1\"\n"},
         {{"validate", pack, "--seed", "4294967296"}, "tqhost: \"4294967296\" is out of range (--seed: 0 to 4294967295)\n"},
         {{"validate", pack, "--timeout-ms", "1e3x"}, "tqhost: \"1e3x\" is not a number (--timeout-ms)\n"},
     };

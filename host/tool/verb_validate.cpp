@@ -39,7 +39,7 @@ const char* const kUsage =
     "                    check in this process, for a debugger (a crash then ends the run)\n"
     "  --jobs N          validate N modules at once, each in its child processes (default: the number of\n"
     "                    cores); the report keeps the catalogue's order\n"
-    "  --junit FILE      also write the results to FILE as JUnit XML\n"
+    "  --junit FILE      also write the results to FILE as JUnit XML (not with --list)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 struct Options {
@@ -78,6 +78,7 @@ Options::Isolation isolation(const Arguments& args) {
 Options readOptions(const Arguments& args) {
     Options options;
     options.list = args.has("--list");
+    if (options.list && args.has("--junit")) throw UsageError("--junit writes the results of a run; --list runs no check");
     if (args.words().size() > 1) throw UsageError("one pack at a time; " + quotedText(args.words()[1]) + " is a second one");
     if (args.words().empty() && !options.list) throw UsageError("no pack given");
     if (!args.words().empty()) options.library = args.words()[0];
