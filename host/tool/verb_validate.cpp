@@ -28,7 +28,8 @@ const char* const kUsage =
     "options:\n"
     "  --seed N          seed of every random input (printed at the start; the same seed, the same run)\n"
     "  --repeat N        run every check N times, each with its own seed (shown; --seed S replays it)\n"
-    "  --include RE      only checks whose name matches the regular expression (repeatable)\n"
+    "  --include RE      only checks whose name matches the regular expression (repeatable): ECMAScript\n"
+    "                    syntax, found anywhere in the name (^...$ for all of it), no back-references\n"
     "  --exclude RE      no check whose name matches it (repeatable)\n"
     "  --module ID       only this module, by id, name or index (repeatable)\n"
     "  --only-failed     report only failed checks (the totals count all)\n"
@@ -55,13 +56,21 @@ struct Options {
     std::optional<std::string> junit;
 };
 
+// The filters are ECMAScript regular expressions matched by libstdc++'s
+// polynomial engine (a GNU extension): a match takes time bounded by a
+// polynomial in the lengths of pattern and name, where the default
+// backtracking one could take hours on a pattern like ([a-z-]*)*X. The
+// polynomial engine takes no back-references.
 std::vector<std::regex> patterns(const Arguments& args, std::string_view option) {
     std::vector<std::regex> compiled;
     for (const std::string& text : args.texts(option)) {
         try {
-            compiled.emplace_back(text);
-        } catch (const std::regex_error&) {
-            throw UsageError(std::string(option) + ": " + echoText(text) + " is not a regular expression");
+            compiled.emplace_back(text, std::regex::ECMAScript | std::regex_constants::__polynomial);
+        } catch (const std::regex_error& failure) {
+            throw UsageError(std::string(option) + ": " + echoText(text) +
+                             (failure.code() == std::regex_constants::error_complexity
+                                  ? " holds a back-reference, which the filters do not take"
+                                  : " is not a regular expression"));
         }
     }
     return compiled;
