@@ -317,12 +317,22 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 100));
     writeAudio(folder.file("empty.wav"), Audio{44100, 1, {}});
     std::ofstream(folder.file("huge.wav"), std::ios::binary) << std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20);
+    // A WAV file of 10 frames whose format chunk gives these bytes as its sample rate.
+    auto writeRate = [&](const char* name, const std::string& rate) {
+        std::string bytes = std::string("RIFF\x38\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) + rate +
+                            std::string("\x00\x00\x00\x00\x02\x00\x10\x00" "data\x14\x00\x00\x00", 16) + std::string(20, '\0');
+        std::ofstream(folder.file(name), std::ios::binary) << bytes;
+    };
+    writeRate("rate0.wav", std::string(4, '\0'));
+    writeRate("rate2g.wav", "\xff\xff\xff\x7f");
+    writeRate("rate4g.wav", "\xff\xff\xff\xff");
     std::vector<std::string> args = {"render", packPath()};
     for (const std::string& word : GetParam().args)
         args.push_back(word.rfind("OUT", 0) == 0 ? folder.file("out" + (word.size() > 3 ? word.substr(3) : ".wav"))
                        : word == "IN"            ? folder.file("in.wav")
                        : word == "EMPTY"         ? folder.file("empty.wav")
                        : word == "HUGE-CHUNK"    ? folder.file("huge.wav")
+                       : word.rfind("RATE-", 0) == 0 ? folder.file("rate" + word.substr(5) + ".wav")
                        : word == "FOLDER"        ? folder.path().string()
                        : word == "NO-FOLDER"     ? folder.file("missing/out.wav")
                                                  : word);
@@ -330,7 +340,7 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     EXPECT_EQ(tool(args, &err), kExitUsage);
     EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
     const auto files = std::distance(std::filesystem::directory_iterator(folder.path()), {});
-    EXPECT_EQ(files, 3) << "only the input files should be there";
+    EXPECT_EQ(files, 6) << "only the input files should be there";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -372,13 +382,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "--format: \"pcm8\" is not float, pcm16 or pcm24"},
         RenderError{"FormatWithoutOut", {"tq_Choke3", "--seconds", "1", "--control-out", "OUT.csv", "--format", "pcm16"},
                     "--format is the sample format of --out"}
+        // The codec's chunk walk once wrapped round at this size and never ended.
+        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"},
+                      "huge.wav: the format chunk holds 0 bytes; its fields take 16"}
+        // The input's fault is named as the input's, with the field at fault.
+        , RenderError{"InputRate0", {"tq_4Shaping", "--in", "RATE-0", "--out", "OUT"},
+                      "rate0.wav: the format chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)\n"}
+        , RenderError{"InputRate4G", {"tq_4Shaping", "--in", "RATE-4g", "--out", "OUT"},
+                      "rate4g.wav: the format chunk's sample rate, 4294967295 Hz, is out of range (1 to 2147483647 Hz)\n"}
+        , RenderError{"InputRatePastARender", {"tq_4Shaping", "--in", "RATE-2g", "--out", "OUT"},
+                      "rate2g.wav: its sample rate, 2147483647 Hz, is out of range (1 to 1000000 Hz, as for --samplerate)\n"}
 #ifdef TQ_HAVE_SNDFILE
-        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "Short 'fmt ' chunk"}
         , RenderError{"FloatFlac", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac", "--format", "float"},
                     "FLAC holds no float samples"}
 #else
-        // The codec's chunk walk once wrapped round at this size and never ended.
-        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "huge.wav: no format chunk"}
         , RenderError{"FlacOnWindows", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac"},
                     "the Windows tool writes WAV only"}
 #endif

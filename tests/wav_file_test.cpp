@@ -100,13 +100,13 @@ struct BrokenFile {
     const char* message;
 };
 
-std::string header(uint16_t format, uint16_t channels, uint16_t bits, uint16_t blockAlign) {
+std::string header(uint16_t format, uint16_t channels, uint16_t bits, uint16_t blockAlign, uint32_t rate = 44100) {
     std::string h;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
     };
     h += "RIFF", put(36, 4), h += "WAVEfmt ", put(16, 4);
-    put(format, 2), put(channels, 2), put(44100, 4), put(44100 * blockAlign, 4), put(blockAlign, 2), put(bits, 2);
+    put(format, 2), put(channels, 2), put(rate, 4), put(rate * blockAlign, 4), put(blockAlign, 2), put(bits, 2);
     return h;
 }
 
@@ -117,10 +117,19 @@ TEST(WavFile, RefusesWhatItCannotRead) {
         {"no data chunk", header(1, 1, 16, 2), "no data chunk"},
         {"A-law", header(6, 1, 8, 1) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 6"},
         {"12-bit PCM", header(1, 1, 12, 2) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 1 with 12 bits"},
-        {"block size wrong", header(1, 2, 16, 2) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
-        {"no channels", header(1, 0, 16, 0) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
+        {"block size wrong", header(1, 2, 16, 2) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's block align, 2 bytes, is not 2 channels of 16 bits (4 bytes)"},
+        {"no channels", header(1, 0, 16, 0) + std::string("data\x00\x00\x00\x00", 8), "the format chunk gives 0 channels"},
+        {"rate 0", header(1, 1, 16, 2, 0) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)"},
+        // Once read as 2147483647 Hz, which the writer then refused as the output's fault.
+        {"rate 4294967295", header(1, 1, 16, 2, 0xFFFFFFFF) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's sample rate, 4294967295 Hz, is out of range"},
+        {"format chunk short", std::string("RIFF\x1a\x00\x00\x00WAVEfmt \x0e\x00\x00\x00", 20) + std::string(14, '\1'),
+         "the format chunk holds 14 bytes; its fields take 16"},
         // A chunk size near 4 GiB once wrapped the walk round to its start, for ever.
-        {"chunk size 0xFFFFFFF8", std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20), "no format chunk"},
+        {"chunk size 0xFFFFFFF8", std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20),
+         "the format chunk holds 0 bytes"},
         {"chunk size 0xFFFFFFFF after the format",
          header(1, 1, 16, 2) + std::string("LIST\xff\xff\xff\xff", 8), "no data chunk"},
         {"empty", "", "not a WAV file"},

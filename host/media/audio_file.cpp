@@ -7,15 +7,16 @@
 #include "host/base/host_error.h"
 #include "host/base/staged_file.h"
 
+#include <fstream>
+
+#include "host/media/wav_file.h"
+
 #ifdef TQ_HAVE_SNDFILE
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
-#else
-#include <fstream>
-
-#include "host/media/wav_file.h"
 #endif
 
 namespace tqhost {
@@ -77,13 +78,28 @@ std::vector<std::string> overlongChunks(SNDFILE* file, const std::string& path) 
     return warnings;
 }
 
+// libsndfile's reason for refusing a file names no field ("SF_INFO struct
+// incomplete"); a WAV file is read once more by our codec, whose refusal
+// names the field at fault. Nothing when the codec takes the file.
+void refuseAsTheCodecDoes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char riff[12] = {};
+    if (!file.read(riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0)
+        return;
+    WavReader{file, path};
+}
+
 }  // namespace
 
 class AudioReader::Backend {
 public:
     explicit Backend(const std::string& path) : m_path(path) {
         m_file = sf_open(path.c_str(), SFM_READ, &m_info);
-        if (m_file == nullptr) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
+        if (m_file == nullptr) {
+            const std::string reason = sf_strerror(nullptr);
+            refuseAsTheCodecDoes(path);
+            throw HostError("cannot read " + path + ": " + reason);
+        }
         m_warnings = overlongChunks(m_file, path);
     }
     ~Backend() { sf_close(m_file); }

@@ -17,6 +17,7 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint64_t kHeaderBytes = 44;           // RIFF header, 16-byte format chunk, data chunk header
 constexpr uint64_t kMostDataBytes = 0xFFFFFFFFu - (kHeaderBytes - 8);  // what the RIFF size can count
+constexpr uint32_t kMostRate = 0x7FFFFFFF;  // what an int holds
 
 uint32_t little(const unsigned char* bytes, int count) {
     uint32_t value = 0;
@@ -75,19 +76,26 @@ WavReader::WavReader(std::istream& in, const std::string& name) : m_in(in), m_na
 
     // 64-bit offsets: a chunk size near 4 GiB must end the walk, not wrap it round.
     uint64_t dataAt = 0, dataBytes = 0;
-    bool haveData = false;
+    bool haveFormat = false, haveData = false;
     for (uint64_t at = 12; at + 8 <= fileBytes;) {
         unsigned char chunk[8];
         if (!readAt(at, chunk, sizeof chunk)) break;
         const uint64_t size = little(chunk + 4, 4);
         const uint64_t body = at + 8;
         const uint64_t available = std::min(size, fileBytes - body);
-        if (std::memcmp(chunk, "fmt ", 4) == 0 && available >= 16) {
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (available < 16)
+                throw fail("the format chunk holds " + std::to_string(available) + " bytes; its fields take 16");
             unsigned char fmt[26] = {};
             if (!readAt(body, fmt, static_cast<size_t>(std::min<uint64_t>(available, sizeof fmt)))) break;
+            haveFormat = true;
             m_format = static_cast<uint16_t>(little(fmt, 2));
             m_channels = static_cast<int>(little(fmt + 2, 2));
-            m_rate = static_cast<int>(std::min<uint32_t>(little(fmt + 4, 4), 0x7FFFFFFF));
+            const uint32_t rate = little(fmt + 4, 4);
+            if (rate < 1 || rate > kMostRate)
+                throw fail("the format chunk's sample rate, " + std::to_string(rate) + " Hz, is out of range (1 to " +
+                           std::to_string(kMostRate) + " Hz)");
+            m_rate = static_cast<int>(rate);
             m_blockAlign = static_cast<int>(little(fmt + 12, 2));
             m_bits = static_cast<int>(little(fmt + 14, 2));
             if (m_format == kFormatExtensible && available >= 26)
@@ -102,13 +110,17 @@ WavReader::WavReader(std::istream& in, const std::string& name) : m_in(in), m_na
         }
         at = body + size + (size & 1);  // chunks are padded to an even length
     }
-    if (m_format == 0) throw fail("no format chunk");
+    if (!haveFormat) throw fail("no format chunk");
     if (!haveData) throw fail("no data chunk");
     const bool supported = (m_format == kFormatPcm && (m_bits == 8 || m_bits == 16 || m_bits == 24 || m_bits == 32)) ||
                            (m_format == kFormatFloat && (m_bits == 32 || m_bits == 64));
     if (!supported)
         throw fail("unsupported sample format " + std::to_string(m_format) + " with " + std::to_string(m_bits) + " bits");
-    if (m_channels < 1 || m_rate < 1 || m_blockAlign != m_channels * m_bits / 8) throw fail("inconsistent format chunk");
+    if (m_channels < 1) throw fail("the format chunk gives 0 channels");
+    if (m_blockAlign != m_channels * m_bits / 8)
+        throw fail("the format chunk's block align, " + std::to_string(m_blockAlign) + " bytes, is not " +
+                   std::to_string(m_channels) + " channels of " + std::to_string(m_bits) + " bits (" +
+                   std::to_string(m_channels * m_bits / 8) + " bytes)");
     m_frames = dataBytes / static_cast<uint64_t>(m_blockAlign);
     m_in.clear();
     m_in.seekg(static_cast<std::streamoff>(dataAt));

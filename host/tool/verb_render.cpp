@@ -36,6 +36,9 @@ const char* const kUsage =
     "                    formats clip at +-1, and the summary counts the samples clipped\n"
     "  --blocksize N     frames per process call (default 512)\n";
 
+// The highest rate a render runs at, of silence or of an input file.
+constexpr int kMostSampleRate = 1000000;
+
 // A fresh name in the temporary folder for audio bound for standard output.
 std::string temporaryAudioPath() {
     const std::filesystem::path name = "tqhost-render-" + std::to_string(std::random_device{}()) + ".wav";
@@ -238,7 +241,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     const std::string controlPath = args.text("--control-out").value_or("");
     const bool haveSeconds = args.has("--seconds");
     request.seconds = args.number("--seconds").value_or(0.0);
-    request.sampleRate = static_cast<int>(args.integer("--samplerate", 1, 1000000).value_or(request.sampleRate));
+    request.sampleRate = static_cast<int>(args.integer("--samplerate", 1, kMostSampleRate).value_or(request.sampleRate));
     request.blockSize = static_cast<int>(args.integer("--blocksize", 1, 65536).value_or(request.blockSize));
     for (const std::string& setting : args.texts("--set")) request.settings.push_back(parseSetting(setting));
     std::optional<SampleFormat> format;
@@ -276,6 +279,9 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (!inPath.empty()) {
         input.emplace(inPath);
         if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
+        if (input->sampleRate() > kMostSampleRate)
+            throw HostError(inPath + ": its sample rate, " + std::to_string(input->sampleRate()) +
+                            " Hz, is out of range (1 to " + std::to_string(kMostSampleRate) + " Hz, as for --samplerate)");
         for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
         request.input = &*input;
         const size_t inputs = dspPins(pins, DR_IN, true).size();
