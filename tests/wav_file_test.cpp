@@ -61,6 +61,69 @@ TEST(WavFile, OwnFilesReadBackUnchanged) {
     }
 }
 
+uint32_t littleAt(const std::string& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// Where the body of the first chunk of that name starts (npos: no such chunk), and its size.
+std::pair<size_t, uint32_t> findChunk(const std::string& bytes, const char* name) {
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + littleAt(bytes, at + 4, 4) + (littleAt(bytes, at + 4, 4) & 1))
+        if (bytes.compare(at, 4, name) == 0) return {at + 8, littleAt(bytes, at + 4, 4)};
+    return {std::string::npos, 0};
+}
+
+// The format chunk as common tools expect it: the extensible form for more
+// than two channels or more than 16 bits, with its sub-format, valid bits
+// and speaker mask, and a fact chunk; the RIFF size counts the file. Our
+// codec and the tool's writer (libsndfile on Linux) alike.
+TEST(WavFile, WritesTheExtensibleFormatWhereTheFormatCallsForIt) {
+    ScratchFolder folder("wav_extensible");
+    struct Case {
+        int channels;
+        SampleFormat format;
+        uint16_t tag;        // 1 PCM, 3 float, 0xFFFE extensible
+        uint16_t subFormat;  // of the extensible form
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {1, SampleFormat::Pcm16, 1, 0, 0},           {2, SampleFormat::Pcm16, 1, 0, 0},
+        {3, SampleFormat::Pcm16, 0xFFFE, 1, 0},      {2, SampleFormat::Pcm24, 0xFFFE, 1, 0x3},
+        {1, SampleFormat::Float, 0xFFFE, 3, 0x4},    {6, SampleFormat::Float, 0xFFFE, 3, 0x3F},
+    };
+    for (const Case& c : cases) {
+        const Audio audio = testAudio(c.channels);
+        writeAudio(folder.file("w.wav"), audio, c.format);
+        const std::pair<const char*, std::string> written[] = {{"codec", wavBytes(audio, c.format)},
+                                                               {"tool's writer", fileText(folder.file("w.wav"))}};
+        for (const auto& [writer, bytes] : written) {
+            SCOPED_TRACE(std::string(writer) + ", " + std::to_string(c.channels) + " channels, format " +
+                         std::to_string(static_cast<int>(c.format)));
+            const int bits = c.format == SampleFormat::Pcm16 ? 16 : c.format == SampleFormat::Pcm24 ? 24 : 32;
+            EXPECT_EQ(littleAt(bytes, 4, 4), bytes.size() - 8) << "the RIFF size";
+            const auto [fmt, fmtSize] = findChunk(bytes, "fmt ");
+            ASSERT_NE(fmt, std::string::npos);
+            EXPECT_EQ(littleAt(bytes, fmt, 2), c.tag);
+            EXPECT_EQ(littleAt(bytes, fmt + 14, 2), static_cast<uint32_t>(bits));
+            if (c.tag != 0xFFFE) {
+                EXPECT_EQ(fmtSize, 16u);
+                continue;
+            }
+            ASSERT_EQ(fmtSize, 40u);
+            EXPECT_EQ(littleAt(bytes, fmt + 16, 2), 22u) << "the extension's size";
+            EXPECT_EQ(littleAt(bytes, fmt + 18, 2), static_cast<uint32_t>(bits)) << "valid bits";
+            EXPECT_EQ(littleAt(bytes, fmt + 20, 4), c.mask) << "channel mask";
+            EXPECT_EQ(littleAt(bytes, fmt + 24, 2), c.subFormat);
+            EXPECT_EQ(bytes.substr(fmt + 26, 14), std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+            const auto [fact, factSize] = findChunk(bytes, "fact");
+            ASSERT_NE(fact, std::string::npos);
+            EXPECT_EQ(littleAt(bytes, fact, 4), audio.frames());
+            EXPECT_EQ(readWavBytes(bytes).samples, audio.samples);
+        }
+    }
+}
+
 TEST(WavFile, IntegerFormatsClipAtFullScale) {
     const Audio audio{44100, 1, {1.0f, -1.0f, 2.0f, -3.0f, NAN, 0.5f}};
     const float k16 = 1.0f / 32768;

@@ -132,6 +132,8 @@ public:
         info.channels = channels;
         info.format = fileTypeOf(path, format);
         format = format.value_or(SampleFormat::Float);
+        // More than two channels or more than 16 bits take the extensible format chunk, as in our codec.
+        if (info.format == SF_FORMAT_WAV && (channels > 2 || *format != SampleFormat::Pcm16)) info.format = SF_FORMAT_WAVEX;
         info.format |= subtypeOf(*format);
         if (!sf_format_check(&info))
             throw HostError(path + ": " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +

@@ -15,8 +15,6 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr uint64_t kHeaderBytes = 44;           // RIFF header, 16-byte format chunk, data chunk header
-constexpr uint64_t kMostDataBytes = 0xFFFFFFFFu - (kHeaderBytes - 8);  // what the RIFF size can count
 constexpr uint32_t kMostRate = 0x7FFFFFFF;  // what an int holds
 
 uint32_t little(const unsigned char* bytes, int count) {
@@ -50,6 +48,19 @@ float decodeSample(const unsigned char* bytes, uint16_t format, int bits) {
 }
 
 int bitsOf(SampleFormat format) { return format == SampleFormat::Pcm16 ? 16 : format == SampleFormat::Pcm24 ? 24 : 32; }
+
+// The speaker positions of the usual layouts (mono: front centre; stereo:
+// front left and right; quad, 5.1, 7.1), as libsndfile writes them; none for others.
+uint32_t channelMask(int channels) {
+    switch (channels) {
+        case 1: return 0x4;
+        case 2: return 0x3;
+        case 4: return 0x33;
+        case 6: return 0x3F;
+        case 8: return 0xFF;
+        default: return 0;
+    }
+}
 
 // The sample as a PCM word of `bits` bits, scaled by 2^(bits-1) and clipped
 // to the word's range, halves to even (as libsndfile does it); NaN is 0.
@@ -145,25 +156,44 @@ WavWriter::WavWriter(std::ostream& out, int sampleRate, int channels, SampleForm
     if (channels < 1 || sampleRate < 1 || blockAlign > 0xFFFF || blockAlign * static_cast<uint64_t>(sampleRate) > 0xFFFFFFFF)
         throw HostError("a WAV file cannot hold " + std::to_string(channels) + " channels of " + std::to_string(bits) +
                         "-bit samples at " + std::to_string(sampleRate) + " Hz");
+    m_blockAlign = static_cast<uint32_t>(blockAlign);
+    // More than two channels or more than 16 bits take the extensible format
+    // chunk, which names the sample format in a sub-format and the speakers
+    // in a channel mask, and a fact chunk with the frame count.
+    const bool extensible = channels > 2 || bits > 16;
+    const uint16_t tag = format == SampleFormat::Float ? kFormatFloat : kFormatPcm;
     std::string header = "RIFF";
     putLittle(header, 0, 4);  // sizes: finish()
     header += "WAVEfmt ";
-    putLittle(header, 16, 4);
-    putLittle(header, format == SampleFormat::Float ? kFormatFloat : kFormatPcm, 2);
+    putLittle(header, extensible ? 40 : 16, 4);
+    putLittle(header, extensible ? kFormatExtensible : tag, 2);
     putLittle(header, static_cast<uint32_t>(channels), 2);
     putLittle(header, static_cast<uint32_t>(sampleRate), 4);
     putLittle(header, static_cast<uint32_t>(static_cast<uint64_t>(sampleRate) * blockAlign), 4);
-    putLittle(header, static_cast<uint32_t>(blockAlign), 2);
+    putLittle(header, m_blockAlign, 2);
     putLittle(header, static_cast<uint32_t>(bits), 2);
+    if (extensible) {
+        putLittle(header, 22, 2);    // the extension's size
+        putLittle(header, static_cast<uint32_t>(bits), 2);  // valid bits: all of the container
+        putLittle(header, channelMask(channels), 4);
+        putLittle(header, tag, 2);  // the sub-format GUID: the format tag, then the fixed rest
+        header.append("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+        header += "fact";
+        putLittle(header, 4, 4);
+        m_factAt = header.size();
+        putLittle(header, 0, 4);  // frames: finish()
+    }
     header += "data";
     putLittle(header, 0, 4);
+    m_headerBytes = header.size();
     m_out.write(header.data(), static_cast<std::streamsize>(header.size()));
 }
 
 void WavWriter::write(const float* interleaved, size_t count) {
     const int bits = bitsOf(m_format);
     const size_t samples = count * static_cast<size_t>(m_channels);
-    if (m_dataBytes + static_cast<uint64_t>(samples) * (bits / 8) > kMostDataBytes)
+    // What the RIFF size can count, past the header.
+    if (m_dataBytes + static_cast<uint64_t>(samples) * (bits / 8) > 0xFFFFFFFFu - (m_headerBytes - 8))
         throw HostError("the output passes the 4 GiB of samples a WAV file can hold");
     m_bytes.clear();
     for (size_t i = 0; i < samples; ++i) {
@@ -179,14 +209,15 @@ void WavWriter::write(const float* interleaved, size_t count) {
 }
 
 bool WavWriter::finish() {
-    std::string size;
-    putLittle(size, static_cast<uint32_t>(m_dataBytes + kHeaderBytes - 8), 4);
-    m_out.seekp(4);
-    m_out.write(size.data(), 4);
-    size.clear();
-    putLittle(size, static_cast<uint32_t>(m_dataBytes), 4);
-    m_out.seekp(static_cast<std::streamoff>(kHeaderBytes - 4));
-    m_out.write(size.data(), 4);
+    auto putAt = [&](uint64_t at, uint64_t value) {
+        std::string word;
+        putLittle(word, static_cast<uint32_t>(value), 4);
+        m_out.seekp(static_cast<std::streamoff>(at));
+        m_out.write(word.data(), 4);
+    };
+    putAt(4, m_headerBytes - 8 + m_dataBytes);
+    if (m_factAt != 0) putAt(m_factAt, m_dataBytes / m_blockAlign);
+    putAt(m_headerBytes - 4, m_dataBytes);
     return static_cast<bool>(m_out.flush());
 }
 
