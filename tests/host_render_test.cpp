@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #ifndef _WIN32
@@ -232,18 +234,54 @@ TEST(HostRender, IntegerFormatsClipAndCountTheClippedSamples) {
     }
 }
 
+// A data chunk (WAV "data", AIFF "SSND") that claims 4000 bytes more than
+// the file holds is read as far as it goes, with a warning.
 TEST(HostRender, WarnsOfADataChunkThatClaimsMoreThanTheFileHolds) {
     ScratchFolder folder("render_overlong");
-    writeAudio(folder.file("in.wav"), ramp(44100, 1, 100), SampleFormat::Pcm16);
-    std::string bytes = fileText(folder.file("in.wav"));
-    const size_t data = bytes.find("data");
-    ASSERT_NE(data, std::string::npos);
-    bytes.replace(data + 4, 4, std::string("\xA0\x0F\x00\x00", 4));  // 4000 bytes claimed, 200 held
-    std::ofstream(folder.file("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
-    std::string err;
-    ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("out.wav")}, &err), 0);
-    EXPECT_EQ(err, "render: warning: " + folder.file("in.wav") + ": the data chunk claims 4000 bytes, the file holds 200\n");
-    EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
+    const struct {
+        const char* file;
+        const char* chunk;
+        std::string claimed;  // the chunk's size field: 4000, little- or big-endian
+        const char* held;
+    } cases[] = {
+        {"in.wav", "data", std::string("\xA0\x0F\x00\x00", 4), "200"},
+#ifdef TQ_HAVE_SNDFILE
+        {"in.aiff", "SSND", std::string("\x00\x00\x0F\xA0", 4), "208"},  // with its offset and block size fields
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeAudio(folder.file(c.file), ramp(44100, 1, 100), SampleFormat::Pcm16);
+        std::string bytes = fileText(folder.file(c.file));
+        const size_t data = bytes.find(c.chunk);
+        ASSERT_NE(data, std::string::npos);
+        bytes.replace(data + 4, 4, c.claimed);
+        std::ofstream(folder.file(c.file), std::ios::binary | std::ios::trunc) << bytes;
+        std::string err;
+        ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file(c.file), "--out", folder.file("out.wav")},
+                       &err),
+                  0);
+        EXPECT_EQ(err, "render: warning: " + folder.file(c.file) + ": the data chunk claims 4000 bytes, the file holds " +
+                           c.held + "\n");
+        EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
+    }
+}
+
+// The clipped samples the summary counts: those past ±1 and NaN, which an
+// integer format cannot hold either; float holds them all.
+TEST(HostRender, WriterCountsWhatAnIntegerFormatClips) {
+    ScratchFolder folder("render_clip_count");
+    const float samples[] = {NAN, 0.5f, -3.0f, 1.0f, -1.0f, INFINITY};
+    const struct {
+        SampleFormat format;
+        std::optional<uint64_t> clipped;
+    } cases[] = {{SampleFormat::Pcm16, 3}, {SampleFormat::Pcm24, 3}, {SampleFormat::Float, std::nullopt}};
+    for (const auto& c : cases) {
+        AudioWriter writer(folder.file("out.wav"), 44100, 2, c.format);
+        writer.write(samples, 3);
+        writer.commit();
+        EXPECT_EQ(writer.clippedSamples(), c.clipped) << static_cast<int>(c.format);
+    }
 }
 
 // A render that fails half-way never commits its output: nothing of it is left.
@@ -271,10 +309,42 @@ TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+// Points the system's temporary folder (where the audio for standard output
+// is staged) at a folder of the test's while it lives.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::filesystem::path& folder) {
+        for (const char* name : kNames) {
+            const char* old = std::getenv(name);
+            m_old.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            set(name, folder.string().c_str());
+        }
+    }
+    ~TemporaryFolderOverride() {
+        for (size_t i = 0; i < std::size(kNames); ++i) set(kNames[i], m_old[i] ? m_old[i]->c_str() : nullptr);
+    }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kNames[] = {"TMP", "TEMP"};
+    static void set(const char* name, const char* value) { _putenv_s(name, value != nullptr ? value : ""); }
+#else
+    static constexpr const char* kNames[] = {"TMPDIR"};
+    static void set(const char* name, const char* value) {
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+#endif
+    std::vector<std::optional<std::string>> m_old;
+};
+
 // "-" as an output file is standard output; the summary line then goes to
-// standard error, so that the output holds the file alone.
+// standard error, so that the output holds the file alone. The audio staged
+// in the temporary folder is gone afterwards.
 TEST(HostOutputs, DashIsStandardOutput) {
     ScratchFolder folder("render_to_standard_output");
+    ScratchFolder temporary("render_to_standard_output_temporary");
+    const TemporaryFolderOverride staging(temporary.path());
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
     struct Case {
         std::vector<std::string> args;
@@ -295,6 +365,7 @@ TEST(HostOutputs, DashIsStandardOutput) {
         ASSERT_EQ(runTool(c.args, out, err), kExitOk) << c.args[2] << ": " << err.str();
         EXPECT_EQ(out.str().rfind(c.outStart, 0), 0u) << c.args[2] << ": " << out.str().substr(0, 80);
         EXPECT_EQ(err.str(), c.summary) << c.args[2];
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << c.args[2] << ": a staged file is left";
     }
     // The audio on standard output is the file --out FILE writes.
     std::ostringstream out, err;
@@ -302,6 +373,35 @@ TEST(HostOutputs, DashIsStandardOutput) {
     ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("f.wav")}), 0);
     std::ofstream(folder.file("piped.wav"), std::ios::binary) << out.str();
     EXPECT_EQ(readAudio(folder.file("piped.wav")).samples, readAudio(folder.file("f.wav")).samples);
+}
+
+// Standard output that takes the bytes but fails when flushed, as a full
+// disk or a closed pipe may.
+class FailingFlush : public std::stringbuf {
+protected:
+    int sync() override { return -1; }
+};
+
+// A standard output that fails is an error (exit 2), named as such, and
+// leaves nothing staged behind.
+TEST(HostOutputs, AFailedStandardOutputIsAnError) {
+    ScratchFolder folder("render_failed_standard_output");
+    ScratchFolder temporary("render_failed_standard_output_temporary");
+    const TemporaryFolderOverride staging(temporary.path());
+    writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
+    const std::vector<std::string> cases[] = {
+        {"render", packPath(), "tq_Choke3", "--seconds", "0.5", "--control-out", "-"},
+        {"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", "-"},
+        {"sweep", packPath(), "tq_DSPFloatScaler", "--pin", "INPUT", "--from", "0", "--to", "1", "--steps", "2", "--out", "-"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        FailingFlush buffer;
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        EXPECT_EQ(runTool(args, out, err), kExitUsage) << args[2] << ": " << err.str();
+        EXPECT_NE(err.str().find("standard output"), std::string::npos) << args[2] << ": " << err.str();
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << args[2] << ": a staged file is left";
+    }
 }
 
 struct RenderError {

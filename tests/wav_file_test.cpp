@@ -173,6 +173,41 @@ std::string header(uint16_t format, uint16_t channels, uint16_t bits, uint16_t b
     return h;
 }
 
+// A RIFF file of these chunks, each padded to an even length.
+std::string riffFile(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string body = "WAVE";
+    for (const auto& [name, content] : chunks) {
+        body += name;
+        for (int i = 0; i < 4; ++i) body += static_cast<char>(content.size() >> (8 * i) & 0xFF);
+        body += content;
+        if (content.size() % 2 != 0) body += '\0';
+    }
+    std::string file = "RIFF";
+    for (int i = 0; i < 4; ++i) file += static_cast<char>(body.size() >> (8 * i) & 0xFF);
+    return file + body;
+}
+
+// Chunks the reader does not know are walked past, a pad byte after an odd
+// length included, wherever they stand.
+TEST(WavFile, WalksPastOtherChunksAndTheirPadBytes) {
+    const std::string fmt = header(1, 1, 16, 2).substr(20);               // mono 16-bit PCM
+    const std::string data("\x00\x40\x00\xC0\xFF\x7F", 6);             // 0.5, -0.5, 32767/32768
+    const std::vector<float> samples = {0.5f, -0.5f, 32767.0f / 32768};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"odd chunk before the format", riffFile({{"LIST", "abc"}, {"fmt ", fmt}, {"data", data}})},
+        {"odd chunk between format and data", riffFile({{"fmt ", fmt}, {"junk", std::string(5, 'd')}, {"data", data}})},
+        {"empty chunk, then odd ones", riffFile({{"fact", ""}, {"fmt ", fmt}, {"LIST", "x"}, {"bext", "y"}, {"data", data}})},
+        {"odd chunk after the data", riffFile({{"fmt ", fmt}, {"data", data}, {"id3 ", "tag"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWavBytes(c.bytes).samples, samples);
+    }
+}
+
 TEST(WavFile, RefusesWhatItCannotRead) {
     const BrokenFile cases[] = {
         {"not RIFF", "OggS and more bytes than a header", "not a WAV file"},
