@@ -98,7 +98,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err) {
         std::ifstream script;
         if (std::filesystem::is_directory(name, ignored)) {
             err << "tqhost: " << name << " is a directory, not a scenario\n";
-        } else if (script.open(name), !script) {
+        } else if (script.open(name, std::ios::binary), !script) {  // CRLF ends reach the runner as they are
             err << "tqhost: cannot open scenario " << name << '\n';
         } else if (!record) {
             result = runScript(library, script, name, out, err);
