@@ -443,6 +443,37 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     EXPECT_EQ(files, 6) << "only the input files should be there";
 }
 
+#ifdef TQ_HAVE_SNDFILE
+// An AIFF input that libsndfile refuses is named with the field at fault,
+// not in libsndfile's words ("Unspecified internal error").
+TEST(HostRender, AnAiffInputsFaultNamesTheField) {
+    ScratchFolder folder("render_aiff_fields");
+    writeAudio(folder.file("good.aiff"), ramp(44100, 1, 10), SampleFormat::Pcm16);
+    const std::string good = fileText(folder.file("good.aiff"));
+    const size_t comm = good.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    const struct {
+        size_t field;  // after the chunk's size
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {0, std::string(2, '\0'), "the COMM chunk gives 0 channels"},
+        {6, std::string(2, '\0'), "the COMM chunk's sample size, 0 bits, is out of range (1 to 32)"},
+        {8, std::string(10, '\0'), "the COMM chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        bytes.replace(comm + 8 + c.field, c.bytes.size(), c.bytes);
+        std::ofstream(folder.file("in.aiff"), std::ios::binary | std::ios::trunc) << bytes;
+        std::string err;
+        EXPECT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.aiff"), "--out", folder.file("out.wav")},
+                       &err),
+                  kExitUsage);
+        EXPECT_EQ(err, "tqhost: " + folder.file("in.aiff") + ": " + c.message + "\n");
+    }
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostRenderErrors,
     ::testing::Values(
