@@ -313,7 +313,7 @@ TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
 // is staged) at a folder of the test's while it lives.
 class TemporaryFolderOverride {
 public:
-    explicit TemporaryFolderOverride(const std::filesystem::path& folder) {
+    explicit TemporaryFolderOverride(const std::filesystem::path& folder) : m_folder(folder) {
         for (const char* name : kNames) {
             const char* old = std::getenv(name);
             m_old.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
@@ -322,6 +322,10 @@ public:
     }
     ~TemporaryFolderOverride() {
         for (size_t i = 0; i < std::size(kNames); ++i) set(kNames[i], m_old[i] ? m_old[i]->c_str() : nullptr);
+    }
+    // Whether the system's temporary folder is now the given one.
+    bool holds() const {
+        return (std::filesystem::temp_directory_path() / "").lexically_normal() == (m_folder / "").lexically_normal();
     }
 
 private:
@@ -335,6 +339,7 @@ private:
         else unsetenv(name);
     }
 #endif
+    std::filesystem::path m_folder;
     std::vector<std::optional<std::string>> m_old;
 };
 
@@ -345,6 +350,7 @@ TEST(HostOutputs, DashIsStandardOutput) {
     ScratchFolder folder("render_to_standard_output");
     ScratchFolder temporary("render_to_standard_output_temporary");
     const TemporaryFolderOverride staging(temporary.path());
+    ASSERT_TRUE(staging.holds());
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
     struct Case {
         std::vector<std::string> args;
@@ -388,6 +394,7 @@ TEST(HostOutputs, AFailedStandardOutputIsAnError) {
     ScratchFolder folder("render_failed_standard_output");
     ScratchFolder temporary("render_failed_standard_output_temporary");
     const TemporaryFolderOverride staging(temporary.path());
+    ASSERT_TRUE(staging.holds());
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
     const std::vector<std::string> cases[] = {
         {"render", packPath(), "tq_Choke3", "--seconds", "0.5", "--control-out", "-"},

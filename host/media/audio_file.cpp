@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 
 #include "host/base/host_error.h"
 #include "host/base/staged_file.h"
 #include "host/base/text.h"
-
-#include <fstream>
-
 #include "host/media/wav_file.h"
 
 #ifdef TQ_HAVE_SNDFILE

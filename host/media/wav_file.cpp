@@ -173,7 +173,7 @@ WavWriter::WavWriter(std::ostream& out, int sampleRate, int channels, SampleForm
     putLittle(header, m_blockAlign, 2);
     putLittle(header, static_cast<uint32_t>(bits), 2);
     if (extensible) {
-        putLittle(header, 22, 2);    // the extension's size
+        putLittle(header, 22, 2);  // the extension's size
         putLittle(header, static_cast<uint32_t>(bits), 2);  // valid bits: all of the container
         putLittle(header, channelMask(channels), 4);
         putLittle(header, tag, 2);  // the sub-format GUID: the format tag, then the fixed rest

@@ -1,8 +1,8 @@
 // A small WAV codec, block by block: reads PCM of 8, 16, 24 and 32 bits and
 // 32- or 64-bit float (plain or WAVE_FORMAT_EXTENSIBLE), writes 32-bit float
 // or 16- or 24-bit PCM (WAVE_FORMAT_EXTENSIBLE for more than two channels or
-// more than 16 bits, as common tools expect). The Windows tool's audio files go through it; the
-// tests hold it against libsndfile.
+// more than 16 bits, as common tools expect). The Windows tool's audio files
+// go through it; the tests hold it against libsndfile.
 #pragma once
 
 #include <cstdint>
