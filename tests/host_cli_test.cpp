@@ -282,6 +282,14 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
         {{"list", pack, "-x"}, kExitUsage, "", "tqhost list: unknown option -x"},
         {{"list", pack, "--json=x"}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"x\""},
         {{"list", pack, "--json=no"}, kExitOk, "INDEX  ID ", ""},
+        {{"list", pack, "--json="}, kExitUsage, "", "tqhost list: --json is a flag: give it alone or as --json=yes|no, not \"\""},
+        // An empty value is none: the render would go on without the output it names.
+        {{"render", pack, "fx_Engine", "--seconds", "1", "--out=", "--control-out", folder.file("control.csv")}, kExitUsage, "",
+         "tqhost render: --out needs a value"},
+        {{"render", pack, "fx_Engine", "--seconds", "1", "--control-out", folder.file("control.csv"), "--out", ""}, kExitUsage, "",
+         "tqhost render: --out needs a value"},
+        {{"validate", "--list", "--junit", folder.file("control.csv") + ".xml"}, kExitUsage, "",
+         "tqhost validate: --junit writes the results of a run; --list runs no check"},
         {{"run", pack, "/no/such.run"}, kExitUsage, "", "tqhost: cannot open scenario /no/such.run"},
         {{"list", pack, "--json", "--frobnicate=1"}, kExitUsage, "", "tqhost list: unknown option --frobnicate=1"},
         {{"render", pack, "fx_Engine", "--seconds=abc", "--out=" + folder.file("x.wav")}, kExitUsage, "",
@@ -338,6 +346,34 @@ TEST(HostTool, RecordFillsInExpectLines) {
     std::ostringstream again, againErr;
     EXPECT_EQ(runTool({"run", pack, scenario}, again, againErr), kExitOk) << againErr.str();
     EXPECT_NE(again.str().find("6 expectations, 0 failed"), std::string::npos) << again.str();
+}
+
+// --record rewrites only the recorded values: a file's CRLF line ends and a
+// byte-order mark at its start stay as they were.
+TEST(HostTool, RecordKeepsLineEndsAndByteOrderMark) {
+    const std::string pack = testing::fixturePack();
+    const std::string scenario = testing::binaryFile("host_cli_test_record_ends.run");
+    const struct {
+        const char* name;
+        std::string before, after;
+    } cases[] = {
+        {"crlf", "dsp fx_Engine\r\nset TEXT abc\r\nexpect TEXT ?\r\nexpect-sleeping ?\r\n",
+         "dsp fx_Engine\r\nset TEXT abc\r\nexpect TEXT \"abc\"\r\nexpect-sleeping no\r\n"},
+        {"mixed", "dsp fx_Engine\nset TEXT ab\r\nexpect TEXT ?\r\nexpect-sleeping ?\n",
+         "dsp fx_Engine\nset TEXT ab\r\nexpect TEXT \"ab\"\r\nexpect-sleeping no\n"},
+        {"byte_order_mark", "\xEF\xBB\xBF" "dsp fx_Engine\nexpect TEXT ?\n",
+         "\xEF\xBB\xBF" "dsp fx_Engine\nexpect TEXT \"abc\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(scenario, std::ios::binary | std::ios::trunc) << c.before;
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"run", "--record", pack, scenario}, out, err), kExitOk) << err.str();
+        std::ifstream recorded(scenario, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(recorded)), std::istreambuf_iterator<char>()), c.after);
+        std::ostringstream again, againErr;
+        EXPECT_EQ(runTool({"run", pack, scenario}, again, againErr), kExitOk) << againErr.str();
+    }
 }
 
 // A file that is no library at all: the system's reason, with the file named

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <sstream>
 #include <utility>
 
 #include "host/engine/dsp_instance.h"
@@ -33,6 +34,33 @@ TEST_F(HostDsp, AnswersPinCountWithTheNumberOfDspPins) {
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].result, 13);
     EXPECT_EQ(dsp.dspPinCount(), 13);
+}
+
+// A long run keeps only the latest entries of its log, so that memory does
+// not grow with its length; the kept ones are whole (results filled in).
+TEST_F(HostDsp, LogKeepsTheLatestEntriesOfALongRun) {
+    dsp.setBlockSize(1);
+    dsp.open();
+    dsp.sendStatus(pin("AUDIO IN"), PS_STREAMING);
+    const uint32_t frames = 5 * RequestLog::kKeptEntries;
+    dsp.process(frames);
+    const std::vector<LogEntry>& kept = dsp.log().entries();
+    EXPECT_GE(kept.size(), RequestLog::kKeptEntries);
+    EXPECT_LE(kept.size(), 2 * RequestLog::kKeptEntries);
+    EXPECT_GT(dsp.log().dropped(), 0u);
+    const std::vector<LogEntry> calls = dsp.log().select(LogEntry::Kind::Process);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().clock, frames - 1);
+    std::ostringstream printed;
+    dsp.log().print(printed);
+    EXPECT_EQ(printed.str().rfind("(" + std::to_string(dsp.log().dropped()) +
+                                      " earlier entries are not kept; the log holds the last " +
+                                      std::to_string(kept.size()) + ")\n[clock ",
+                                  0),
+              0u)
+        << printed.str().substr(0, 200);
+    dsp.log().clear();
+    EXPECT_EQ(dsp.log().dropped(), 0u);
 }
 
 TEST_F(HostDsp, DefaultsReachTheMembersBeforeOpen) {
@@ -184,7 +212,8 @@ TEST_F(HostDsp, StopsAModuleThatQueuesEventsAtOneClockForEver) {
     dsp.process(64);
     ASSERT_EQ(dsp.errors().size(), 1u);
     EXPECT_NE(dsp.errors()[0].find("100000 events at clock 0"), std::string::npos) << dsp.errors()[0];
-    EXPECT_EQ(dsp.log().select(LogEntry::Kind::Event).size(), static_cast<size_t>(DspInstance::kMaxEventsPerClock));
+    // The status change that began the storm, and the storm's events, each counted by the module.
+    EXPECT_EQ(dsp.value(pin("EVENTS")) + 1, DspInstance::kMaxEventsPerClock);
     EXPECT_EQ(processCalls(), (std::vector<std::pair<int32_t, int32_t>>{{0, 64}}));
     EXPECT_EQ(dsp.pendingEvents(), 0u);
 }

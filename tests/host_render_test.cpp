@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #ifndef _WIN32
@@ -163,16 +165,31 @@ long toolPeakKiB(const std::vector<std::string>& args) {
     return usage.ru_maxrss;
 }
 
+// A render reads and writes in blocks; a scenario's process keeps only the
+// latest entries of its log: neither grows with the length.
 TEST(HostRender, MemoryDoesNotGrowWithTheLength) {
     ScratchFolder folder("render_memory");
-    auto peak = [&](const char* seconds) {
+    auto render = [&](const char* seconds) {
         return toolPeakKiB({"render", packPath(), "tq_4Shaping", "--seconds", seconds, "--out", folder.file("out.wav"),
                             "--format", "pcm16"});
     };
-    const long short10s = peak("10"), long600s = peak("600");  // 600 s in memory would be 106 MB of floats
-    ASSERT_GT(short10s, 0);
-    ASSERT_GT(long600s, 0);
-    EXPECT_LT(long600s, short10s + 2048) << "peak KiB: " << short10s << " for 10 s, " << long600s << " for 600 s";
+    auto scenario = [&](const char* frames) {
+        const std::string path = folder.file(std::string("process_") + frames + ".run");
+        std::ofstream(path) << "dsp tq_4Shaping\nopen\nprocess " << frames << "\n";
+        return toolPeakKiB({"run", packPath(), path});
+    };
+    const struct {
+        const char* what;
+        long shortRun, longRun;
+    } cases[] = {
+        {"render 10 s and 600 s", render("10"), render("600")},  // 600 s in memory would be 106 MB of floats
+        {"process 1e8 and 1e9 frames", scenario("100000000"), scenario("1000000000")},  // a million process calls
+    };
+    for (const auto& c : cases) {
+        ASSERT_GT(c.shortRun, 0) << c.what;
+        ASSERT_GT(c.longRun, 0) << c.what;
+        EXPECT_LT(c.longRun, c.shortRun + 2048) << c.what << ", peak KiB: " << c.shortRun << " and " << c.longRun;
+    }
 }
 #endif
 
@@ -217,18 +234,54 @@ TEST(HostRender, IntegerFormatsClipAndCountTheClippedSamples) {
     }
 }
 
+// A data chunk (WAV "data", AIFF "SSND") that claims 4000 bytes more than
+// the file holds is read as far as it goes, with a warning.
 TEST(HostRender, WarnsOfADataChunkThatClaimsMoreThanTheFileHolds) {
     ScratchFolder folder("render_overlong");
-    writeAudio(folder.file("in.wav"), ramp(44100, 1, 100), SampleFormat::Pcm16);
-    std::string bytes = fileText(folder.file("in.wav"));
-    const size_t data = bytes.find("data");
-    ASSERT_NE(data, std::string::npos);
-    bytes.replace(data + 4, 4, std::string("\xA0\x0F\x00\x00", 4));  // 4000 bytes claimed, 200 held
-    std::ofstream(folder.file("in.wav"), std::ios::binary | std::ios::trunc) << bytes;
-    std::string err;
-    ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("out.wav")}, &err), 0);
-    EXPECT_EQ(err, "render: warning: " + folder.file("in.wav") + ": the data chunk claims 4000 bytes, the file holds 200\n");
-    EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
+    const struct {
+        const char* file;
+        const char* chunk;
+        std::string claimed;  // the chunk's size field: 4000, little- or big-endian
+        const char* held;
+    } cases[] = {
+        {"in.wav", "data", std::string("\xA0\x0F\x00\x00", 4), "200"},
+#ifdef TQ_HAVE_SNDFILE
+        {"in.aiff", "SSND", std::string("\x00\x00\x0F\xA0", 4), "208"},  // with its offset and block size fields
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeAudio(folder.file(c.file), ramp(44100, 1, 100), SampleFormat::Pcm16);
+        std::string bytes = fileText(folder.file(c.file));
+        const size_t data = bytes.find(c.chunk);
+        ASSERT_NE(data, std::string::npos);
+        bytes.replace(data + 4, 4, c.claimed);
+        std::ofstream(folder.file(c.file), std::ios::binary | std::ios::trunc) << bytes;
+        std::string err;
+        ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file(c.file), "--out", folder.file("out.wav")},
+                       &err),
+                  0);
+        EXPECT_EQ(err, "render: warning: " + folder.file(c.file) + ": the data chunk claims 4000 bytes, the file holds " +
+                           c.held + "\n");
+        EXPECT_EQ(readAudio(folder.file("out.wav")).frames(), 100u);
+    }
+}
+
+// The clipped samples the summary counts: those past ±1 and NaN, which an
+// integer format cannot hold either; float holds them all.
+TEST(HostRender, WriterCountsWhatAnIntegerFormatClips) {
+    ScratchFolder folder("render_clip_count");
+    const float samples[] = {NAN, 0.5f, -3.0f, 1.0f, -1.0f, INFINITY};
+    const struct {
+        SampleFormat format;
+        std::optional<uint64_t> clipped;
+    } cases[] = {{SampleFormat::Pcm16, 3}, {SampleFormat::Pcm24, 3}, {SampleFormat::Float, std::nullopt}};
+    for (const auto& c : cases) {
+        AudioWriter writer(folder.file("out.wav"), 44100, 2, c.format);
+        writer.write(samples, 3);
+        writer.commit();
+        EXPECT_EQ(writer.clippedSamples(), c.clipped) << static_cast<int>(c.format);
+    }
 }
 
 // A render that fails half-way never commits its output: nothing of it is left.
@@ -256,10 +309,48 @@ TEST(HostRender, AFailedRenderLeavesAnOlderOutputAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+// Points the system's temporary folder (where the audio for standard output
+// is staged) at a folder of the test's while it lives.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const std::filesystem::path& folder) : m_folder(folder) {
+        for (const char* name : kNames) {
+            const char* old = std::getenv(name);
+            m_old.push_back(old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            set(name, folder.string().c_str());
+        }
+    }
+    ~TemporaryFolderOverride() {
+        for (size_t i = 0; i < std::size(kNames); ++i) set(kNames[i], m_old[i] ? m_old[i]->c_str() : nullptr);
+    }
+    // Whether the system's temporary folder is now the given one.
+    bool holds() const {
+        return (std::filesystem::temp_directory_path() / "").lexically_normal() == (m_folder / "").lexically_normal();
+    }
+
+private:
+#ifdef _WIN32
+    static constexpr const char* kNames[] = {"TMP", "TEMP"};
+    static void set(const char* name, const char* value) { _putenv_s(name, value != nullptr ? value : ""); }
+#else
+    static constexpr const char* kNames[] = {"TMPDIR"};
+    static void set(const char* name, const char* value) {
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+#endif
+    std::filesystem::path m_folder;
+    std::vector<std::optional<std::string>> m_old;
+};
+
 // "-" as an output file is standard output; the summary line then goes to
-// standard error, so that the output holds the file alone.
+// standard error, so that the output holds the file alone. The audio staged
+// in the temporary folder is gone afterwards.
 TEST(HostOutputs, DashIsStandardOutput) {
     ScratchFolder folder("render_to_standard_output");
+    ScratchFolder temporary("render_to_standard_output_temporary");
+    const TemporaryFolderOverride staging(temporary.path());
+    ASSERT_TRUE(staging.holds());
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
     struct Case {
         std::vector<std::string> args;
@@ -280,6 +371,7 @@ TEST(HostOutputs, DashIsStandardOutput) {
         ASSERT_EQ(runTool(c.args, out, err), kExitOk) << c.args[2] << ": " << err.str();
         EXPECT_EQ(out.str().rfind(c.outStart, 0), 0u) << c.args[2] << ": " << out.str().substr(0, 80);
         EXPECT_EQ(err.str(), c.summary) << c.args[2];
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << c.args[2] << ": a staged file is left";
     }
     // The audio on standard output is the file --out FILE writes.
     std::ostringstream out, err;
@@ -287,6 +379,36 @@ TEST(HostOutputs, DashIsStandardOutput) {
     ASSERT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", folder.file("f.wav")}), 0);
     std::ofstream(folder.file("piped.wav"), std::ios::binary) << out.str();
     EXPECT_EQ(readAudio(folder.file("piped.wav")).samples, readAudio(folder.file("f.wav")).samples);
+}
+
+// Standard output that takes the bytes but fails when flushed, as a full
+// disk or a closed pipe may.
+class FailingFlush : public std::stringbuf {
+protected:
+    int sync() override { return -1; }
+};
+
+// A standard output that fails is an error (exit 2), named as such, and
+// leaves nothing staged behind.
+TEST(HostOutputs, AFailedStandardOutputIsAnError) {
+    ScratchFolder folder("render_failed_standard_output");
+    ScratchFolder temporary("render_failed_standard_output_temporary");
+    const TemporaryFolderOverride staging(temporary.path());
+    ASSERT_TRUE(staging.holds());
+    writeAudio(folder.file("in.wav"), ramp(44100, 1, 300));
+    const std::vector<std::string> cases[] = {
+        {"render", packPath(), "tq_Choke3", "--seconds", "0.5", "--control-out", "-"},
+        {"render", packPath(), "tq_4Shaping", "--in", folder.file("in.wav"), "--out", "-"},
+        {"sweep", packPath(), "tq_DSPFloatScaler", "--pin", "INPUT", "--from", "0", "--to", "1", "--steps", "2", "--out", "-"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        FailingFlush buffer;
+        std::ostream out(&buffer);
+        std::ostringstream err;
+        EXPECT_EQ(runTool(args, out, err), kExitUsage) << args[2] << ": " << err.str();
+        EXPECT_NE(err.str().find("standard output"), std::string::npos) << args[2] << ": " << err.str();
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.path())) << args[2] << ": a staged file is left";
+    }
 }
 
 struct RenderError {
@@ -302,12 +424,22 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     writeAudio(folder.file("in.wav"), ramp(44100, 1, 100));
     writeAudio(folder.file("empty.wav"), Audio{44100, 1, {}});
     std::ofstream(folder.file("huge.wav"), std::ios::binary) << std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20);
+    // A WAV file of 10 frames whose format chunk gives these bytes as its sample rate.
+    auto writeRate = [&](const char* name, const std::string& rate) {
+        std::string bytes = std::string("RIFF\x38\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00", 24) + rate +
+                            std::string("\x00\x00\x00\x00\x02\x00\x10\x00" "data\x14\x00\x00\x00", 16) + std::string(20, '\0');
+        std::ofstream(folder.file(name), std::ios::binary) << bytes;
+    };
+    writeRate("rate0.wav", std::string(4, '\0'));
+    writeRate("rate2g.wav", "\xff\xff\xff\x7f");
+    writeRate("rate4g.wav", "\xff\xff\xff\xff");
     std::vector<std::string> args = {"render", packPath()};
     for (const std::string& word : GetParam().args)
         args.push_back(word.rfind("OUT", 0) == 0 ? folder.file("out" + (word.size() > 3 ? word.substr(3) : ".wav"))
                        : word == "IN"            ? folder.file("in.wav")
                        : word == "EMPTY"         ? folder.file("empty.wav")
                        : word == "HUGE-CHUNK"    ? folder.file("huge.wav")
+                       : word.rfind("RATE-", 0) == 0 ? folder.file("rate" + word.substr(5) + ".wav")
                        : word == "FOLDER"        ? folder.path().string()
                        : word == "NO-FOLDER"     ? folder.file("missing/out.wav")
                                                  : word);
@@ -315,8 +447,39 @@ TEST_P(HostRenderErrors, ReportAndWriteNothing) {
     EXPECT_EQ(tool(args, &err), kExitUsage);
     EXPECT_NE(err.find(GetParam().message), std::string::npos) << err;
     const auto files = std::distance(std::filesystem::directory_iterator(folder.path()), {});
-    EXPECT_EQ(files, 3) << "only the input files should be there";
+    EXPECT_EQ(files, 6) << "only the input files should be there";
 }
+
+#ifdef TQ_HAVE_SNDFILE
+// An AIFF input that libsndfile refuses is named with the field at fault,
+// not in libsndfile's words ("Unspecified internal error").
+TEST(HostRender, AnAiffInputsFaultNamesTheField) {
+    ScratchFolder folder("render_aiff_fields");
+    writeAudio(folder.file("good.aiff"), ramp(44100, 1, 10), SampleFormat::Pcm16);
+    const std::string good = fileText(folder.file("good.aiff"));
+    const size_t comm = good.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    const struct {
+        size_t field;  // after the chunk's size
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {0, std::string(2, '\0'), "the COMM chunk gives 0 channels"},
+        {6, std::string(2, '\0'), "the COMM chunk's sample size, 0 bits, is out of range (1 to 32)"},
+        {8, std::string(10, '\0'), "the COMM chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)"},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = good;
+        bytes.replace(comm + 8 + c.field, c.bytes.size(), c.bytes);
+        std::ofstream(folder.file("in.aiff"), std::ios::binary | std::ios::trunc) << bytes;
+        std::string err;
+        EXPECT_EQ(tool({"render", packPath(), "tq_4Shaping", "--in", folder.file("in.aiff"), "--out", folder.file("out.wav")},
+                       &err),
+                  kExitUsage);
+        EXPECT_EQ(err, "tqhost: " + folder.file("in.aiff") + ": " + c.message + "\n");
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostRenderErrors,
@@ -347,17 +510,30 @@ INSTANTIATE_TEST_SUITE_P(
         RenderError{"OutInAMissingFolder", {"tq_4Shaping", "--seconds", "86400", "--out", "NO-FOLDER"}, "cannot write"},
         RenderError{"ControlOutUnwritable", {"tq_4Shaping", "--seconds", "86400", "--out", "OUT", "--control-out", "NO-FOLDER"},
                     "cannot write"},
+        RenderError{"SecondsShorterThanAFrame", {"tq_4Shaping", "--seconds", "1e-9", "--out", "OUT"},
+                    "--seconds 1e-9 is less than one frame at 44100 Hz"},
+        RenderError{"SampleRateWithAnInput", {"tq_4Shaping", "--in", "IN", "--samplerate", "48000", "--out", "OUT"},
+                    "--samplerate is the rate of the silence of --seconds; --in renders at its file's rate"},
+        RenderError{"PinSetTwice", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--set", "X1=-50", "--set", "2=-40"},
+                    "--set \"2=-40\": \"X1\" is already set by --set \"X1=-50\""},
         RenderError{"FormatUnknown", {"tq_4Shaping", "--in", "IN", "--out", "OUT", "--format", "pcm8"},
                     "--format: \"pcm8\" is not float, pcm16 or pcm24"},
         RenderError{"FormatWithoutOut", {"tq_Choke3", "--seconds", "1", "--control-out", "OUT.csv", "--format", "pcm16"},
                     "--format is the sample format of --out"}
+        // The codec's chunk walk once wrapped round at this size and never ended.
+        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"},
+                      "huge.wav: the format chunk holds 0 bytes; its fields take 16"}
+        // The input's fault is named as the input's, with the field at fault.
+        , RenderError{"InputRate0", {"tq_4Shaping", "--in", "RATE-0", "--out", "OUT"},
+                      "rate0.wav: the format chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)\n"}
+        , RenderError{"InputRate4G", {"tq_4Shaping", "--in", "RATE-4g", "--out", "OUT"},
+                      "rate4g.wav: the format chunk's sample rate, 4294967295 Hz, is out of range (1 to 2147483647 Hz)\n"}
+        , RenderError{"InputRatePastARender", {"tq_4Shaping", "--in", "RATE-2g", "--out", "OUT"},
+                      "rate2g.wav: its sample rate, 2147483647 Hz, is out of range (1 to 1000000 Hz, as for --samplerate)\n"}
 #ifdef TQ_HAVE_SNDFILE
-        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "Short 'fmt ' chunk"}
         , RenderError{"FloatFlac", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac", "--format", "float"},
                     "FLAC holds no float samples"}
 #else
-        // The codec's chunk walk once wrapped round at this size and never ended.
-        , RenderError{"ChunkSizeNear4GiB", {"tq_4Shaping", "--in", "HUGE-CHUNK", "--out", "OUT"}, "huge.wav: no format chunk"}
         , RenderError{"FlacOnWindows", {"tq_4Shaping", "--in", "IN", "--out", "OUT.flac"},
                     "the Windows tool writes WAV only"}
 #endif

@@ -125,6 +125,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "t.run:2: the line holds a NUL byte (column 4)\n"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// Every word of a line is used or refused: a text pin takes one word or one
+// quoted text, and only a pin may carry text right after its closing quote
+// (its sample index). A byte-order mark before the first line is no word.
+INSTANTIATE_TEST_SUITE_P(
+    Words, StrictScenario,
+    ::testing::Values(
+        LineCase{"text_pin_two_words", "dsp 0\nset TEXT hello world\n", kExitUsage,
+                 "t.run:2: usage: set PIN VALUE (a text of several words goes in quotes)\n"},
+        LineCase{"gui_text_pin_two_words", "gui fx_Panel\nset TEXT hello world\n", kExitUsage,
+                 "t.run:2: usage: set PIN VALUE"},
+        LineCase{"gui_number_pin_two_values", "gui fx_Panel\nset A 1 2\n", kExitUsage, "t.run:2: usage: set PIN VALUE\n"},
+        LineCase{"text_after_a_quoted_value", "dsp 0\nset TEXT \"abc\"def\n", kExitUsage,
+                 "t.run:2: \"def\" follows the closing quote of \"abc\" without a blank\n"},
+        LineCase{"text_after_a_quoted_expectation", "dsp 0\nexpect TEXT \"\"x\n", kExitUsage,
+                 "t.run:2: \"x\" follows the closing quote of \"\" without a blank\n"},
+        LineCase{"text_after_a_quoted_module", "dsp \"fx_Engine\"x\n", kExitUsage,
+                 "t.run:1: \"x\" follows the closing quote of \"fx_Engine\" without a blank\n"},
+        LineCase{"sample_index_after_a_quoted_pin", "dsp 0\nblocksize 2\nopen\nset \"AUDIO IN\"[1] 3\nprint \"AUDIO IN\"[1]\n",
+                 kExitOk, "\"AUDIO IN\"[1] = 3\n"},
+        LineCase{"byte_order_mark_before_the_first_line", "\xEF\xBB\xBF" "dsp 0\r\nprint TEXT\r\n", kExitOk,
+                 "\"TEXT\" = \"abc\"\n"},
+        LineCase{"byte_order_mark_only_at_the_start", "dsp 0\n\xEF\xBB\xBF" "print TEXT\n", kExitUsage,
+                 "t.run:2: unknown command"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
 // run --record refuses to record poison as a golden value, naming the pin.
 TEST(StrictRecord, RefusesAnUnsetPin) {
     const Library library(testing::fixturePack());
@@ -189,6 +214,9 @@ TEST(StrictOptions, RefuseWithTheSameMessages) {
          "tqhost: \"-inf\" is not a finite number (--from)\n"},
         {{"sweep", pack, "0", "--pin", "OFFSET", "--from", "0", "--to", "1e12", "--steps", "3", "--out", csv},
          "tqhost: \"1e+12\" is out of range (\"OFFSET\", DT_INTEGER: -2147483648 to 2147483647)\n"},
+        {{"sweep", pack, "0", "--pin", "IN", "--from", "0", "--to", "1", "--steps", "3", "--set", "OFFSET=1", "--set",
+          "OFFSET=2", "--out", csv},
+         "tqhost: --set \"OFFSET=2\": \"OFFSET\" is already set by --set \"OFFSET=1\"\n"},
         {{"validate", pack, "--seed", "4294967296"}, "tqhost: \"4294967296\" is out of range (--seed: 0 to 4294967295)\n"},
         {{"validate", pack, "--timeout-ms", "1e3x"}, "tqhost: \"1e3x\" is not a number (--timeout-ms)\n"},
     };

@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/platform/platform.h"
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
 #include "host_test_support.h"
@@ -298,6 +299,29 @@ std::map<std::string, std::string> rareNaNFailures(std::vector<std::string> opti
 }
 
 // The same seed finds the same rare input again; another seed other inputs.
+// The filters are matched in time that no pattern makes explode: a nested
+// repetition once kept the tool busy for hours. The tool runs as a child,
+// so that a hang fails the case at its time-out.
+TEST(ValidateFilters, NoPatternHangsTheMatch) {
+    const struct {
+        const char* pattern;
+        int exitCode;
+        const char* expected;  // in standard error, or in standard output for a run
+    } cases[] = {
+        {"([a-z-]*)*X", kExitUsage, "no check matches the --include and --exclude patterns"},
+        {"(?=([a-z-]*)*X)", kExitUsage, "no check matches the --include and --exclude patterns"},
+        {"^(c|[a-z-]*)*ue-row$", kExitOk, "1 check: 1 passed"},
+        {"(a)\\1", kExitUsage, "--include: \"(a)\\\\1\" holds a back-reference, which the filters do not take"},
+    };
+    for (const auto& c : cases) {
+        const ChildRun run =
+            runChild({toolExecutable(), "validate", faultyPack(), "--module", "fx_Good", "--include", c.pattern}, 10000, "");
+        EXPECT_TRUE(run.exited && run.exitCode == c.exitCode) << c.pattern << ": " << run.ending << "\n" << run.err;
+        EXPECT_NE((c.exitCode == kExitOk ? run.out : run.err).find(c.expected), std::string::npos)
+            << c.pattern << ": " << run.out << run.err;
+    }
+}
+
 TEST(ValidateSeed, TheSameSeedGivesTheSameRun) {
     const std::string first = rareNaNFailures({"--seed", "11"})["dsp-process-finite-audio"];
     EXPECT_NE(first.find("\"OUT\" sample 0 is nan at "), std::string::npos) << first;

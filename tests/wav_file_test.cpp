@@ -61,6 +61,69 @@ TEST(WavFile, OwnFilesReadBackUnchanged) {
     }
 }
 
+uint32_t littleAt(const std::string& bytes, size_t at, int count) {
+    uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+// Where the body of the first chunk of that name starts (npos: no such chunk), and its size.
+std::pair<size_t, uint32_t> findChunk(const std::string& bytes, const char* name) {
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + littleAt(bytes, at + 4, 4) + (littleAt(bytes, at + 4, 4) & 1))
+        if (bytes.compare(at, 4, name) == 0) return {at + 8, littleAt(bytes, at + 4, 4)};
+    return {std::string::npos, 0};
+}
+
+// The format chunk as common tools expect it: the extensible form for more
+// than two channels or more than 16 bits, with its sub-format, valid bits
+// and speaker mask, and a fact chunk; the RIFF size counts the file. Our
+// codec and the tool's writer (libsndfile on Linux) alike.
+TEST(WavFile, WritesTheExtensibleFormatWhereTheFormatCallsForIt) {
+    ScratchFolder folder("wav_extensible");
+    struct Case {
+        int channels;
+        SampleFormat format;
+        uint16_t tag;        // 1 PCM, 3 float, 0xFFFE extensible
+        uint16_t subFormat;  // of the extensible form
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {1, SampleFormat::Pcm16, 1, 0, 0},           {2, SampleFormat::Pcm16, 1, 0, 0},
+        {3, SampleFormat::Pcm16, 0xFFFE, 1, 0},      {2, SampleFormat::Pcm24, 0xFFFE, 1, 0x3},
+        {1, SampleFormat::Float, 0xFFFE, 3, 0x4},    {6, SampleFormat::Float, 0xFFFE, 3, 0x3F},
+    };
+    for (const Case& c : cases) {
+        const Audio audio = testAudio(c.channels);
+        writeAudio(folder.file("w.wav"), audio, c.format);
+        const std::pair<const char*, std::string> written[] = {{"codec", wavBytes(audio, c.format)},
+                                                               {"tool's writer", fileText(folder.file("w.wav"))}};
+        for (const auto& [writer, bytes] : written) {
+            SCOPED_TRACE(std::string(writer) + ", " + std::to_string(c.channels) + " channels, format " +
+                         std::to_string(static_cast<int>(c.format)));
+            const int bits = c.format == SampleFormat::Pcm16 ? 16 : c.format == SampleFormat::Pcm24 ? 24 : 32;
+            EXPECT_EQ(littleAt(bytes, 4, 4), bytes.size() - 8) << "the RIFF size";
+            const auto [fmt, fmtSize] = findChunk(bytes, "fmt ");
+            ASSERT_NE(fmt, std::string::npos);
+            EXPECT_EQ(littleAt(bytes, fmt, 2), c.tag);
+            EXPECT_EQ(littleAt(bytes, fmt + 14, 2), static_cast<uint32_t>(bits));
+            if (c.tag != 0xFFFE) {
+                EXPECT_EQ(fmtSize, 16u);
+                continue;
+            }
+            ASSERT_EQ(fmtSize, 40u);
+            EXPECT_EQ(littleAt(bytes, fmt + 16, 2), 22u) << "the extension's size";
+            EXPECT_EQ(littleAt(bytes, fmt + 18, 2), static_cast<uint32_t>(bits)) << "valid bits";
+            EXPECT_EQ(littleAt(bytes, fmt + 20, 4), c.mask) << "channel mask";
+            EXPECT_EQ(littleAt(bytes, fmt + 24, 2), c.subFormat);
+            EXPECT_EQ(bytes.substr(fmt + 26, 14), std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14));
+            const auto [fact, factSize] = findChunk(bytes, "fact");
+            ASSERT_NE(fact, std::string::npos);
+            EXPECT_EQ(littleAt(bytes, fact, 4), audio.frames());
+            EXPECT_EQ(readWavBytes(bytes).samples, audio.samples);
+        }
+    }
+}
+
 TEST(WavFile, IntegerFormatsClipAtFullScale) {
     const Audio audio{44100, 1, {1.0f, -1.0f, 2.0f, -3.0f, NAN, 0.5f}};
     const float k16 = 1.0f / 32768;
@@ -100,14 +163,49 @@ struct BrokenFile {
     const char* message;
 };
 
-std::string header(uint16_t format, uint16_t channels, uint16_t bits, uint16_t blockAlign) {
+std::string header(uint16_t format, uint16_t channels, uint16_t bits, uint16_t blockAlign, uint32_t rate = 44100) {
     std::string h;
     auto put = [&](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) h += static_cast<char>(v >> (8 * i) & 0xFF);
     };
     h += "RIFF", put(36, 4), h += "WAVEfmt ", put(16, 4);
-    put(format, 2), put(channels, 2), put(44100, 4), put(44100 * blockAlign, 4), put(blockAlign, 2), put(bits, 2);
+    put(format, 2), put(channels, 2), put(rate, 4), put(rate * blockAlign, 4), put(blockAlign, 2), put(bits, 2);
     return h;
+}
+
+// A RIFF file of these chunks, each padded to an even length.
+std::string riffFile(const std::vector<std::pair<std::string, std::string>>& chunks) {
+    std::string body = "WAVE";
+    for (const auto& [name, content] : chunks) {
+        body += name;
+        for (int i = 0; i < 4; ++i) body += static_cast<char>(content.size() >> (8 * i) & 0xFF);
+        body += content;
+        if (content.size() % 2 != 0) body += '\0';
+    }
+    std::string file = "RIFF";
+    for (int i = 0; i < 4; ++i) file += static_cast<char>(body.size() >> (8 * i) & 0xFF);
+    return file + body;
+}
+
+// Chunks the reader does not know are walked past, a pad byte after an odd
+// length included, wherever they stand.
+TEST(WavFile, WalksPastOtherChunksAndTheirPadBytes) {
+    const std::string fmt = header(1, 1, 16, 2).substr(20);               // mono 16-bit PCM
+    const std::string data("\x00\x40\x00\xC0\xFF\x7F", 6);             // 0.5, -0.5, 32767/32768
+    const std::vector<float> samples = {0.5f, -0.5f, 32767.0f / 32768};
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"odd chunk before the format", riffFile({{"LIST", "abc"}, {"fmt ", fmt}, {"data", data}})},
+        {"odd chunk between format and data", riffFile({{"fmt ", fmt}, {"junk", std::string(5, 'd')}, {"data", data}})},
+        {"empty chunk, then odd ones", riffFile({{"fact", ""}, {"fmt ", fmt}, {"LIST", "x"}, {"bext", "y"}, {"data", data}})},
+        {"odd chunk after the data", riffFile({{"fmt ", fmt}, {"data", data}, {"id3 ", "tag"}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readWavBytes(c.bytes).samples, samples);
+    }
 }
 
 TEST(WavFile, RefusesWhatItCannotRead) {
@@ -117,10 +215,19 @@ TEST(WavFile, RefusesWhatItCannotRead) {
         {"no data chunk", header(1, 1, 16, 2), "no data chunk"},
         {"A-law", header(6, 1, 8, 1) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 6"},
         {"12-bit PCM", header(1, 1, 12, 2) + std::string("data\x00\x00\x00\x00", 8), "unsupported sample format 1 with 12 bits"},
-        {"block size wrong", header(1, 2, 16, 2) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
-        {"no channels", header(1, 0, 16, 0) + std::string("data\x00\x00\x00\x00", 8), "inconsistent"},
+        {"block size wrong", header(1, 2, 16, 2) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's block align, 2 bytes, is not 2 channels of 16 bits (4 bytes)"},
+        {"no channels", header(1, 0, 16, 0) + std::string("data\x00\x00\x00\x00", 8), "the format chunk gives 0 channels"},
+        {"rate 0", header(1, 1, 16, 2, 0) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's sample rate, 0 Hz, is out of range (1 to 2147483647 Hz)"},
+        // Once read as 2147483647 Hz, which the writer then refused as the output's fault.
+        {"rate 4294967295", header(1, 1, 16, 2, 0xFFFFFFFF) + std::string("data\x00\x00\x00\x00", 8),
+         "the format chunk's sample rate, 4294967295 Hz, is out of range"},
+        {"format chunk short", std::string("RIFF\x1a\x00\x00\x00WAVEfmt \x0e\x00\x00\x00", 20) + std::string(14, '\1'),
+         "the format chunk holds 14 bytes; its fields take 16"},
         // A chunk size near 4 GiB once wrapped the walk round to its start, for ever.
-        {"chunk size 0xFFFFFFF8", std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20), "no format chunk"},
+        {"chunk size 0xFFFFFFF8", std::string("RIFF\x0c\x00\x00\x00WAVEfmt \xf8\xff\xff\xff", 20),
+         "the format chunk holds 0 bytes"},
         {"chunk size 0xFFFFFFFF after the format",
          header(1, 1, 16, 2) + std::string("LIST\xff\xff\xff\xff", 8), "no data chunk"},
         {"empty", "", "not a WAV file"},

@@ -118,7 +118,7 @@ void DspInstance::callModule(DspCall kind, LogEntry entry, Call&& call) {
     m_inCall = false;
     m_lastCallHeap = counts;
     m_heap[static_cast<int>(kind)] += counts;
-    m_log.at(position).heap = counts;
+    if (LogEntry* logged = m_log.find(position)) logged->heap = counts;
 }
 
 int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
@@ -138,7 +138,7 @@ int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
     int32_t result = 0;
     callModule(kind, entry, [&](size_t position) {
         platform::enterModule([&] { result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue); });
-        m_log.at(position).result = result;
+        if (LogEntry* logged = m_log.find(position)) logged->result = result;
     });
 
     switch (opcode) {

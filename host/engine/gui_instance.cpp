@@ -84,7 +84,7 @@ int32_t GuiInstance::callModule(int32_t opcode, int32_t index, int32_t value, vo
     int32_t result = 0;
     platform::enterModule([&] { result = m_record->dispatchEntry(m_record, opcode, index, value, ptr, floatValue); });
     --m_depth;
-    m_log.at(position).result = result;
+    if (LogEntry* logged = m_log.find(position)) logged->result = result;
     return result;
 }
 
@@ -167,7 +167,7 @@ HostResult GuiInstance::onRequest(int32_t opcode, int32_t index, int32_t value, 
     } catch (const std::exception& failure) {
         noteError(opcodeName(Half::Gui, LogEntry::Kind::Request, opcode) + ": " + failure.what());
     }
-    m_log.at(position).result = answer.result;
+    if (LogEntry* logged = m_log.find(position)) logged->result = answer.result;
     if (answer.written >= 0) reportOwnWrite(answer.written, answer.changed);
     return answer.result;
 }

@@ -51,6 +51,15 @@ int settingPin(const std::vector<PinInfo>& pins, const std::string& pin) {
     return findPin(pins, pin);
 }
 
+void refuseRepeatedSettings(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings) {
+    for (size_t i = 0; i < settings.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (settingPin(pins, settings[i].pin) == settingPin(pins, settings[j].pin))
+                throw HostError("--set " + echoText(settings[i].pin + "=" + settings[i].value) + ": " +
+                                quotedText(pins[settingPin(pins, settings[i].pin)].name) + " is already set by --set " +
+                                echoText(settings[j].pin + "=" + settings[j].value));
+}
+
 namespace {
 
 template <class Instance>

@@ -35,6 +35,10 @@ PinSetting parseSetting(std::string_view text);  // HostError without '='
 // number when no pin has that name.
 int settingPin(const std::vector<PinInfo>& pins, const std::string& pin);
 
+// HostError when two settings name one pin (by name or index alike): the
+// later would silently win.
+void refuseRepeatedSettings(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings);
+
 // Writes the value into the pin: texts as they are, other pins through parsePinValue.
 void applySetting(DspInstance& dsp, const PinSetting& setting);
 void applySetting(GuiInstance& gui, const PinSetting& setting);

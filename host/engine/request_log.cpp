@@ -123,12 +123,20 @@ std::string RequestLog::format(const LogEntry& entry) const {
 }
 
 void RequestLog::print(std::ostream& out) const {
+    if (m_dropped > 0)
+        out << "(" << m_dropped << " earlier entries are not kept; the log holds the last " << m_entries.size() << ")\n";
     for (const LogEntry& entry : m_entries) out << format(entry) << '\n';
 }
 
 size_t RequestLog::add(const LogEntry& entry) {
+    if (m_entries.size() == 2 * kKeptEntries) {
+        const size_t older = m_entries.size() - kKeptEntries;
+        m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(older));
+        m_first += older;
+        m_dropped += older;
+    }
     m_entries.push_back(entry);
-    return m_entries.size() - 1;
+    return m_first + m_entries.size() - 1;
 }
 
 }  // namespace tqhost

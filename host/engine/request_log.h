@@ -52,12 +52,24 @@ struct LogEntry {
 std::string opcodeName(Half half, LogEntry::Kind kind, int32_t opcode);
 std::string eventTypeName(int32_t eventType);
 
+// The entries since the last clear(), up to a bound: a long run (a scenario's
+// process 4294967295 makes four million process calls) keeps only its latest
+// entries, so memory does not grow with its length.
 class RequestLog {
 public:
+    // At least this many of the latest entries are kept; at most twice as many.
+    static constexpr size_t kKeptEntries = 1 << 15;
+
     explicit RequestLog(Half half) : m_half(half) {}
 
     const std::vector<LogEntry>& entries() const { return m_entries; }
-    void clear() { m_entries.clear(); }
+    // Entries since the last clear() that are no longer kept.
+    size_t dropped() const { return m_dropped; }
+    void clear() {
+        m_first += m_entries.size();
+        m_entries.clear();
+        m_dropped = 0;
+    }
 
     // Entries of one kind, and with one opcode (Call and Request kinds).
     std::vector<LogEntry> select(LogEntry::Kind kind) const;
@@ -70,11 +82,16 @@ public:
 
     // Adds an entry and returns its position, for filling in the result later.
     size_t add(const LogEntry& entry);
-    LogEntry& at(size_t position) { return m_entries.at(position); }
+    // The entry at a position add() returned; nullptr once it is no longer kept.
+    LogEntry* find(size_t position) {
+        return position >= m_first && position - m_first < m_entries.size() ? &m_entries[position - m_first] : nullptr;
+    }
 
 private:
     Half m_half;
     std::vector<LogEntry> m_entries;
+    size_t m_first = 0;  // the position of m_entries[0]
+    size_t m_dropped = 0;
 };
 
 }  // namespace tqhost

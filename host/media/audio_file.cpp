@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <fstream>
 
 #include "host/base/host_error.h"
+#include "host/base/text.h"
+#include "host/media/wav_file.h"
 
 #ifdef TQ_HAVE_SNDFILE
 #include <sndfile.h>
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
-#else
-#include <fstream>
-
-#include "host/media/wav_file.h"
 #endif
 
 namespace tqhost {
@@ -82,13 +82,78 @@ std::vector<std::string> overlongChunks(SNDFILE* file, const std::string& path) 
     return warnings;
 }
 
+uint32_t bigEndian(const unsigned char* bytes, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+    return value;
+}
+
+// The format fields of an AIFF file's COMM chunk.
+struct AiffFormat {
+    uint32_t channels = 0, bits = 0;
+    double rate = 0;  // stored as an 80-bit float
+};
+
+std::optional<AiffFormat> aiffFormat(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char form[12] = {};
+    if (!file.read(form, sizeof form) || std::memcmp(form, "FORM", 4) != 0 ||
+        (std::memcmp(form + 8, "AIFF", 4) != 0 && std::memcmp(form + 8, "AIFC", 4) != 0))
+        return std::nullopt;
+    unsigned char chunk[8];
+    while (file.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        const uint32_t size = bigEndian(chunk + 4, 4);
+        if (std::memcmp(chunk, "COMM", 4) != 0) {
+            file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+            continue;
+        }
+        unsigned char comm[18];
+        if (size < sizeof comm || !file.read(reinterpret_cast<char*>(comm), sizeof comm)) return std::nullopt;
+        const int exponent = static_cast<int>(bigEndian(comm + 8, 2) & 0x7FFF);
+        const double mantissa = bigEndian(comm + 10, 4) * 4294967296.0 + bigEndian(comm + 14, 4);
+        return AiffFormat{bigEndian(comm, 2), bigEndian(comm + 6, 2),
+                          (comm[8] & 0x80 ? -1 : 1) * std::ldexp(mantissa, exponent - 16383 - 63)};
+    }
+    return std::nullopt;
+}
+
+// libsndfile reads an AIFF sample rate below 1 Hz as 1 Hz: such a rate is refused before it opens the file.
+void refuseAiffRate(const std::string& path) {
+    const std::optional<AiffFormat> aiff = aiffFormat(path);
+    if (aiff && !(aiff->rate >= 1 && aiff->rate <= 0x7FFFFFFF))
+        throw HostError(path + ": the COMM chunk's sample rate, " + shortestText(aiff->rate) +
+                        " Hz, is out of range (1 to 2147483647 Hz)");
+}
+
+// libsndfile's reason for refusing a file names no field ("SF_INFO struct
+// incomplete"): a WAV file is read once more by our codec, and an AIFF
+// file's format fields are looked at, so that the refusal names the field
+// at fault. Nothing when they find none.
+void refuseNamingTheField(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    char riff[12] = {};
+    if (file.read(riff, sizeof riff) && std::memcmp(riff, "RIFF", 4) == 0 && std::memcmp(riff + 8, "WAVE", 4) == 0)
+        WavReader{file, path};
+    if (const std::optional<AiffFormat> aiff = aiffFormat(path)) {
+        if (aiff->channels < 1) throw HostError(path + ": the COMM chunk gives 0 channels");
+        if (aiff->bits < 1 || aiff->bits > 32)
+            throw HostError(path + ": the COMM chunk's sample size, " + std::to_string(aiff->bits) +
+                            " bits, is out of range (1 to 32)");
+    }
+}
+
 }  // namespace
 
 class AudioReader::Backend {
 public:
     explicit Backend(const std::string& path) : m_path(path) {
+        refuseAiffRate(path);
         m_file = sf_open(path.c_str(), SFM_READ, &m_info);
-        if (m_file == nullptr) throw HostError("cannot read " + path + ": " + sf_strerror(nullptr));
+        if (m_file == nullptr) {
+            const std::string reason = sf_strerror(nullptr);
+            refuseNamingTheField(path);
+            throw HostError("cannot read " + path + ": " + reason);
+        }
         m_warnings = overlongChunks(m_file, path);
     }
     ~Backend() { sf_close(m_file); }
@@ -154,6 +219,8 @@ private:
         info.channels = channels;
         info.format = fileTypeOf(output, format);
         format = format.value_or(SampleFormat::Float);
+        // More than two channels or more than 16 bits take the extensible format chunk, as in our codec.
+        if (info.format == SF_FORMAT_WAV && (channels > 2 || *format != SampleFormat::Pcm16)) info.format = SF_FORMAT_WAVEX;
         info.format |= subtypeOf(*format);
         if (!sf_format_check(&info))
             throw HostError(path + ": " + std::to_string(channels) + " channels at " + std::to_string(sampleRate) +

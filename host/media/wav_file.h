@@ -1,7 +1,8 @@
 // A small WAV codec, block by block: reads PCM of 8, 16, 24 and 32 bits and
 // 32- or 64-bit float (plain or WAVE_FORMAT_EXTENSIBLE), writes 32-bit float
-// or 16- or 24-bit PCM. The Windows tool's audio files go through it; the
-// tests hold it against libsndfile.
+// or 16- or 24-bit PCM (WAVE_FORMAT_EXTENSIBLE for more than two channels or
+// more than 16 bits, as common tools expect). The Windows tool's audio files
+// go through it; the tests hold it against libsndfile.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,9 @@ private:
     std::ostream& m_out;
     SampleFormat m_format;
     int m_channels;
+    uint32_t m_blockAlign = 0;
+    uint64_t m_headerBytes = 0;  // up to the data
+    uint64_t m_factAt = 0;       // where the fact chunk's frame count stands; 0: no fact chunk
     uint64_t m_dataBytes = 0;
     std::string m_bytes;  // one block, encoded
 };

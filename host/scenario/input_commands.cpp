@@ -12,6 +12,14 @@ namespace tqhost::scenario {
 void Runner::set(const Args& args) {
     const PinRef ref = parsePin(args[0], currentPins());
     const PinInfo& pin = currentPins()[ref.table];
+    if (onDsp() && !ref.sample && pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
+        isSignalWord(args[1].text)) {
+        setSignal(ref.table, args);
+        return;
+    }
+    if (args.size() > 2)
+        throw HostError(pin.datatype == DT_STRING ? "usage: set PIN VALUE (a text of several words goes in quotes)"
+                                                  : "usage: set PIN VALUE");
     if (!onDsp()) {
         if (pin.datatype == DT_STRING)
             gui().setText(ref.table, args[1].text);
@@ -24,11 +32,7 @@ void Runner::set(const Args& args) {
     } else if (ref.sample) {
         float& sample = sampleAt(ref);  // the index is checked before the value
         sample = static_cast<float>(parseValue(args[1], pin));
-    } else if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
-               isSignalWord(args[1].text)) {
-        setSignal(ref.table, args);
     } else {
-        if (args.size() > 2) throw HostError("usage: set PIN VALUE");
         if (pin.datatype == DT_FSAMPLE && pin.direction == DR_IN) dsp().setSignal(ref.table, {});
         dsp().setValue(ref.table, parseValue(args[1], pin));
     }

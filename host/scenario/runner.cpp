@@ -1,10 +1,12 @@
 #include "host/scenario/runner.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <iterator>
 #include <limits>
 #include <ostream>
+#include <string_view>
 
 #include "host/base/numbers.h"
 #include "host/engine/pin_value.h"
@@ -17,6 +19,19 @@ namespace {
 constexpr double kMaxSampleRate = 10000000;
 constexpr long long kMaxUint32 = 0xFFFFFFFFLL;
 constexpr long long kMaxTicks = 100000000;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Text directly after a closing quote is the sample index of a pin
+// ("AUDIO OUT"[3]), which parsePin reads; after any other word it would be
+// lost. A command's pin, if it takes one, is its first argument (PIN in its usage).
+void refuseTextAfterQuotes(const char* name, const char* usage, const std::vector<Token>& tokens) {
+    const std::string_view afterName = std::string_view(usage).substr(std::strlen(name));
+    const bool pinFirst = afterName == " PIN" || afterName.starts_with(" PIN ");
+    for (size_t i = 0; i < tokens.size(); ++i)
+        if (!tokens[i].suffix.empty() && !(i == 1 && pinFirst))
+            throw HostError(echoText(tokens[i].suffix) + " follows the closing quote of " + quotedText(tokens[i].text) +
+                            " without a blank");
+}
 
 }  // namespace
 
@@ -24,8 +39,13 @@ int Runner::run(std::istream& script) {
     std::string text;
     while (std::getline(script, text)) {
         ++m_line;
-        if (!text.empty() && text.back() == '\r') text.pop_back();
+        // Record mode writes the line back as it was read, CR of a CRLF end included.
         if (m_recording != nullptr) m_recording->push_back(text);
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        // A UTF-8 byte-order mark before the first line is no word; blanks in
+        // its place keep the columns of the words as they stand in the file.
+        if (m_line == 1 && text.starts_with(kByteOrderMark))
+            text.replace(0, kByteOrderMark.size(), kByteOrderMark.size(), ' ');
         try {
             const std::vector<Token> tokens = tokenize(text);
             if (!tokens.empty()) {
@@ -86,6 +106,7 @@ void Runner::execute(const std::vector<Token>& tokens) {
         const Args args(tokens.begin() + 1, tokens.end());
         if (args.size() < command.minArgs || args.size() > command.maxArgs)
             throw HostError(std::string("usage: ") + command.usage);
+        refuseTextAfterQuotes(command.name, command.usage, tokens);
         (this->*command.run)(args);
         return;
     }

@@ -28,6 +28,9 @@ struct RenderRequest {
     std::vector<PinSetting> settings;
 };
 
+// The frames of the silence a request without an input renders.
+uint64_t silenceFrames(const RenderRequest& request);
+
 // A control output's value at one status report of the module.
 struct ControlReport {
     uint32_t clock = 0;

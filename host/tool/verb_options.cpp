@@ -1,6 +1,9 @@
 #include "host/tool/verb_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <limits>
 #include <ostream>
 
@@ -10,7 +13,23 @@
 
 namespace tqhost {
 
+namespace {
+
+UsageError notAFlagValue(const std::string& flag, const std::string& value) {
+    return UsageError(flag + " is a flag: give it alone or as " + flag + "=yes|no, not " + quotedText(value));
+}
+
+}  // namespace
+
 Arguments::Arguments(std::span<const OptionSpec> options, const std::vector<std::string>& args) {
+    // An empty value after "=" is none: CLI11 takes "--json=" as the flag
+    // alone, and "--out=" as an --out waiting for the next word.
+    for (size_t i = 1; i < args.size() && args[i] != "--"; ++i)
+        for (const OptionSpec& option : options)
+            if (args[i] == std::string(option.name) + "=") {
+                if (option.kind == OptionKind::flag) throw notAFlagValue(option.name, "");
+                throw UsageError(std::string(option.name) + " needs a value");
+            }
     CLI::App parser;
     parser.set_help_flag("-h,--help");
     parser.set_version_flag("--version");
@@ -45,18 +64,21 @@ Arguments::Arguments(std::span<const OptionSpec> options, const std::vector<std:
         const std::string what = failure.what();
         const size_t name = what.find("--"), value = what.find(" = ");
         if (name == std::string::npos || value == std::string::npos) throw UsageError(what);
-        const std::string flag = what.substr(name, value - name);
-        throw UsageError(flag + " is a flag: give it alone or as " + flag + "=yes|no, not " +
-                         quotedText(what.substr(value + 3)));
+        throw notAFlagValue(what.substr(name, value - name), what.substr(value + 3));
     } catch (const CLI::ParseError& failure) {
         throw UsageError(failure.what());
     }
     for (const std::string& extra : parser.remaining())
         if (extra != "--") throw UsageError("unknown option " + extra);
     for (const auto& [name, count] : flagCounts) m_values[name].assign(count, "");
-    for (const OptionSpec& option : options)
-        if (option.kind == OptionKind::value && m_values[option.name].size() > 1)
+    for (const OptionSpec& option : options) {
+        const std::vector<std::string>& given = m_values[option.name];
+        if (option.kind == OptionKind::value && given.size() > 1)
             throw UsageError(std::string(option.name) + " is given more than once");
+        // --out "" would read as no --out at all.
+        if (option.kind != OptionKind::flag && std::find(given.begin(), given.end(), "") != given.end())
+            throw UsageError(std::string(option.name) + " needs a value");
+    }
 }
 
 const std::vector<std::string>& Arguments::values(std::string_view option) const {

@@ -27,11 +27,15 @@ const char* const kUsage =
     "  Every output is opened before the first frame and put in place only when the render is\n"
     "  complete. A progress bar is shown when standard error is a terminal. OUT or FILE.csv \"-\"\n"
     "  is standard output (audio as a WAV file); this line then goes to standard error.\n"
+    "  --seconds S       S seconds of silence, at least one frame; --samplerate R (44100) is its rate\n"
     "  --set PIN=VALUE   a control input's value before the start (name or index; numbers, yes/no,\n"
-    "                    list entries)\n"
+    "                    list entries), each pin once\n"
     "  --format F        OUT's samples: float (the default; FLAC: pcm24), pcm16 or pcm24; integer\n"
     "                    formats clip at +-1, and the summary counts the samples clipped\n"
     "  --blocksize N     frames per process call (default 512)\n";
+
+// The highest rate a render runs at, of silence or of an input file.
+constexpr int kMostSampleRate = 1000000;
 
 }  // namespace
 
@@ -56,13 +60,16 @@ std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bo
 
 }  // namespace
 
+uint64_t silenceFrames(const RenderRequest& request) {
+    return static_cast<uint64_t>(std::max(0.0, request.seconds) * request.sampleRate);
+}
+
 RenderResult runRender(const Library& library, const RenderRequest& request, const RenderSinks& sinks) {
     const ModuleInfo& module = library.module(request.module);
     DspInstance dsp(library, module.index);
     AudioReader* const input = request.input;
     const int rate = input != nullptr ? input->sampleRate() : request.sampleRate;
-    const uint64_t frames = input != nullptr ? input->frames()
-                                             : static_cast<uint64_t>(std::max(0.0, request.seconds) * rate);
+    const uint64_t frames = input != nullptr ? input->frames() : silenceFrames(request);
     dsp.setSampleRate(static_cast<float>(rate));
     dsp.setBlockSize(request.blockSize);
     for (const PinSetting& setting : request.settings) applySetting(dsp, setting);
@@ -197,7 +204,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     const std::string controlPath = args.text("--control-out").value_or("");
     const bool haveSeconds = args.has("--seconds");
     request.seconds = args.number("--seconds").value_or(0.0);
-    request.sampleRate = static_cast<int>(args.integer("--samplerate", 1, 1000000).value_or(request.sampleRate));
+    request.sampleRate = static_cast<int>(args.integer("--samplerate", 1, kMostSampleRate).value_or(request.sampleRate));
     request.blockSize = static_cast<int>(args.integer("--blocksize", 1, 65536).value_or(request.blockSize));
     for (const std::string& setting : args.texts("--set")) request.settings.push_back(parseSetting(setting));
     std::optional<SampleFormat> format;
@@ -206,8 +213,13 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
         if (!format) throw UsageError("--format: \"" + *name + "\" is not float, pcm16 or pcm24");
     }
     if (inPath.empty() == !haveSeconds) throw UsageError("give --in or --seconds");
+    if (!inPath.empty() && args.has("--samplerate"))
+        throw UsageError("--samplerate is the rate of the silence of --seconds; --in renders at its file's rate");
     if (haveSeconds && !(request.seconds > 0 && request.seconds <= 24 * 3600))
         throw HostError("--seconds must be more than 0 and at most a day");
+    if (haveSeconds && silenceFrames(request) == 0)
+        throw HostError("--seconds " + *args.text("--seconds") + " is less than one frame at " +
+                        std::to_string(request.sampleRate) + " Hz");
     if (outPath.empty() && controlPath.empty()) throw UsageError("give --out or --control-out");
     if (format && outPath.empty()) throw UsageError("--format is the sample format of --out");
     if (outPath == kStandardOutput && controlPath == kStandardOutput)
@@ -220,6 +232,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     const Library library(words[0]);
     const ModuleInfo& module = library.module(request.module);
     const std::vector<PinInfo> pins = library.pinTable(module.index);
+    refuseRepeatedSettings(pins, request.settings);
     refuseUnsettable(pins, request.settings);
     const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
     if (!outPath.empty() && audioOutputs == 0)
@@ -229,6 +242,9 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (!inPath.empty()) {
         input.emplace(inPath);
         if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
+        if (input->sampleRate() > kMostSampleRate)
+            throw HostError(inPath + ": its sample rate, " + std::to_string(input->sampleRate()) +
+                            " Hz, is out of range (1 to " + std::to_string(kMostSampleRate) + " Hz, as for --samplerate)");
         for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
         request.input = &*input;
         const size_t inputs = dspPins(pins, DR_IN, true).size();

@@ -28,7 +28,9 @@ const char* const kUsage =
     "One command per line; # starts a comment outside quotes. PIN is a pin name in double quotes\n"
     "(\"AUDIO IN\"), a bare name without spaces, or a table index; an audio pin's sample is PIN[i].\n"
     "VALUE is a number, yes/no (also true/false, on/off), a list entry's name, or for text pins any word\n"
-    "or a quoted text with the escapes \\\" \\\\ \\n \\t \\r \\xNN. MODULE is an id, a name or a catalogue index.\n"
+    "or a quoted text with the escapes \\\" \\\\ \\n \\t \\r \\xNN (a text of several words goes in quotes; text\n"
+    "right after a closing quote is refused, but for PIN[i]). MODULE is an id, a name or a catalogue index.\n"
+    "Lines end in LF or CRLF; a UTF-8 byte-order mark before the first line is skipped (--record keeps both).\n"
     "A name that several pins share (the float label's 16 \"Float\") is refused: give the index.\n"
     "A DSP input starts at its default (else 0 or empty); a GUI pin without a default starts unset (a\n"
     "text empty, a number the host's poison), as do DSP outputs until the module writes them; print\n"
@@ -71,7 +73,8 @@ const char* const kUsage =
     "  clock                         print the sample clock\n"
     "  clock N                       start the sample clock at N (0 to 4294967295), before open\n"
     "  log | log clear               print every call and request so far, with arguments, results,\n"
-    "                                clock and heap calls; or forget them\n"
+    "                                clock and heap calls (of a long run, the latest 32768 or more,\n"
+    "                                after a line counting those not kept); or forget them\n"
     "  expect PIN VALUE              numbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
     "                                pin without [i]: every sample of the last processed block\n"
     "  expect-status PIN STATUS|none the last status the module reported for the pin\n"
@@ -123,7 +126,7 @@ int run(const Arguments& args, std::ostream& out, std::ostream& err) {
         std::ifstream script;
         if (std::filesystem::is_directory(name, ignored)) {
             err << "tqhost: " << name << " is a directory, not a scenario\n";
-        } else if (script.open(name), !script) {
+        } else if (script.open(name, std::ios::binary), !script) {  // CRLF ends reach the runner as they are
             err << "tqhost: cannot open scenario " << name << '\n';
         } else if (!record) {
             result = runScript(library, script, name, out, err);

@@ -24,6 +24,7 @@ const char* const kUsage =
     "  one block of constant input per step, a DSP control input a status change, a GUI pin a change\n"
     "  report. FILE.csv gets the numbers; FILE.svg a line plot, with the numbers in FILE.csv beside it;\n"
     "  \"-\" the numbers on standard output (and this line on standard error).\n"
+    "  --set PIN=VALUE   another input's value before the first step (each pin once)\n"
     "  --curve   tq_4Shaping: the bent value a/10 (output + input) beside the output a/10 - s\n";
 
 constexpr float kSweepRate = 44100.0f;
@@ -127,6 +128,7 @@ SweepResult runSweep(const Library& library, const SweepRequest& request) {
     const ModuleInfo& module = library.module(request.module);
     if (request.curve && module.id != kShaperId) throw HostError("--curve applies to " + std::string(kShaperId) + " only");
     const std::vector<PinInfo> pins = library.pinTable(module.index);
+    refuseRepeatedSettings(pins, request.settings);
     const int swept = settingPin(pins, request.pin);
     const PinInfo& pin = pins[swept];
     if (pin.direction != DR_IN && !pin.isGuiPin())

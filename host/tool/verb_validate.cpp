@@ -28,7 +28,8 @@ const char* const kUsage =
     "options:\n"
     "  --seed N          seed of every random input (printed at the start; the same seed, the same run)\n"
     "  --repeat N        run every check N times, each with its own seed (shown; --seed S replays it)\n"
-    "  --include RE      only checks whose name matches the regular expression (repeatable)\n"
+    "  --include RE      only checks whose name matches the regular expression (repeatable): ECMAScript\n"
+    "                    syntax, found anywhere in the name (^...$ for all of it), no back-references\n"
     "  --exclude RE      no check whose name matches it (repeatable)\n"
     "  --module ID       only this module, by id, name or index (repeatable)\n"
     "  --only-failed     report only failed checks (the totals count all)\n"
@@ -40,7 +41,7 @@ const char* const kUsage =
     "  --jobs N          validate N modules at once, each in its child processes (default: the number of\n"
     "                    cores); the report keeps the catalogue's order\n"
     "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
-    "                    then on standard error)\n"
+    "                    then on standard error; not with --list)\n"
     "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
 
 struct Options {
@@ -56,13 +57,21 @@ struct Options {
     std::optional<std::string> junit;
 };
 
+// The filters are ECMAScript regular expressions matched by libstdc++'s
+// polynomial engine (a GNU extension): a match takes time bounded by a
+// polynomial in the lengths of pattern and name, where the default
+// backtracking one could take hours on a pattern like ([a-z-]*)*X. The
+// polynomial engine takes no back-references.
 std::vector<std::regex> patterns(const Arguments& args, std::string_view option) {
     std::vector<std::regex> compiled;
     for (const std::string& text : args.texts(option)) {
         try {
-            compiled.emplace_back(text);
-        } catch (const std::regex_error&) {
-            throw UsageError(std::string(option) + ": " + echoText(text) + " is not a regular expression");
+            compiled.emplace_back(text, std::regex::ECMAScript | std::regex_constants::__polynomial);
+        } catch (const std::regex_error& failure) {
+            throw UsageError(std::string(option) + ": " + echoText(text) +
+                             (failure.code() == std::regex_constants::error_complexity
+                                  ? " holds a back-reference, which the filters do not take"
+                                  : " is not a regular expression"));
         }
     }
     return compiled;
@@ -79,6 +88,7 @@ Options::Isolation isolation(const Arguments& args) {
 Options readOptions(const Arguments& args) {
     Options options;
     options.list = args.has("--list");
+    if (options.list && args.has("--junit")) throw UsageError("--junit writes the results of a run; --list runs no check");
     if (args.words().size() > 1) throw UsageError("one pack at a time; " + quotedText(args.words()[1]) + " is a second one");
     if (args.words().empty() && !options.list) throw UsageError("no pack given");
     if (!args.words().empty()) options.library = args.words()[0];

@@ -201,7 +201,10 @@ void TQ_CDECL engineEvent(void* owner, ModuleEvent* event) {
             engine->queue(now, EV_CHAINED);
             return;
         case EV_CHAINED: engine->events += 10; return;
-        case EV_STORM: engine->queue(now, EV_STORM); return;
+        case EV_STORM:  // counted, so that a test can see how many the host delivered
+            engine->events += 1;
+            engine->queue(now, EV_STORM);
+            return;
     }
 }
 
