@@ -8,6 +8,7 @@
 #include "host/base/text.h"
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
+#include "host/media/csv_file.h"
 #include "host/tool/render.h"
 
 namespace tqhost {
@@ -21,13 +22,6 @@ constexpr const char* kShaperId = "tq_4Shaping";
 bool isNumberPin(const PinInfo& pin) { return pin.datatype != DT_STRING; }
 
 std::string floatText(double value) { return shortestText(static_cast<float>(value)); }
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
 
 // Pins shown by their name, or "NAME (pin N)" when the name is not unique.
 std::string pinLabel(const std::vector<PinInfo>& pins, int index) {

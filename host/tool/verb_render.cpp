@@ -6,6 +6,7 @@
 
 #include "host/base/output_file.h"
 #include "host/base/text.h"
+#include "host/media/csv_file.h"
 #include "host/platform/platform.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/render.h"
@@ -39,28 +40,6 @@ std::string progressLine(uint64_t done, uint64_t total) {
     return "render: [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
            std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
 }
-
-// The --control-out file: opened before the first frame, a row per report;
-// "-" streams the rows to standard output.
-class ControlCsvFile {
-public:
-    ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput)
-        : m_file(path, OutputFile::Access::sequential, &standardOutput), m_sampleRate(sampleRate) {
-        m_file.stream() << "clock,seconds,pin,value\n";
-    }
-    void add(const ControlReport& report) {
-        m_file.stream() << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate)
-                        << ",\"" << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
-        ++m_rows;
-    }
-    size_t rows() const { return m_rows; }
-    OutputFile& file() { return m_file; }
-
-private:
-    OutputFile m_file;
-    int m_sampleRate;
-    size_t m_rows = 0;
-};
 
 // Whether two paths name one file (the same existing file, or the same place).
 bool sameFile(const std::string& a, const std::string& b) {
@@ -163,7 +142,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
     if (!controlPath.empty()) {
         control.emplace(controlPath, rate, out);
-        sinks.control = [&](const ControlReport& report) { control->add(report); };
+        sinks.control = [&](const ControlReport& report) { control->add(report.clock, report.pin, report.value); };
     }
     uint64_t shownPercent = 0;
     if (platform::standardErrorIsTerminal())
