@@ -1,6 +1,5 @@
 // tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT [--format F]]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
-#include <filesystem>
 #include <optional>
 #include <ostream>
 
@@ -39,25 +38,6 @@ std::string progressLine(uint64_t done, uint64_t total) {
     const int filled = static_cast<int>(percent * kBarWidth / 100);
     return "render: [" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
            std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
-}
-
-// Whether two paths name one file (the same existing file, or the same place).
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code failure;
-    if (std::filesystem::equivalent(a, b, failure)) return true;
-    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, failure);
-    if (failure) return false;
-    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, failure);
-    return !failure && placeA == placeB;
-}
-
-// HostError when two of the files given (option, path; empty: not given) are one.
-void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& files) {
-    for (size_t i = 0; i < files.size(); ++i)
-        for (size_t j = i + 1; j < files.size(); ++j)
-            if (!files[i].second.empty() && !files[j].second.empty() && sameFile(files[i].second, files[j].second))
-                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
-                                files[j].second);
 }
 
 // What a pin is, for a --set that names one render cannot set.
