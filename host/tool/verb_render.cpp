@@ -1,5 +1,6 @@
 // tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT [--format F]]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
+#include <functional>
 #include <optional>
 #include <ostream>
 
@@ -40,6 +41,16 @@ std::string progressLine(uint64_t done, uint64_t total) {
            std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
 }
 
+// The progress sink of a render watched on a terminal: the bar redrawn when
+// the percentage grows, and ended with the last block.
+std::function<void(uint64_t, uint64_t)> progressBar(std::ostream& err) {
+    return [&err, shownPercent = uint64_t{0}](uint64_t done, uint64_t total) mutable {
+        if (done * 100 / total == shownPercent && done < total) return;
+        shownPercent = done * 100 / total;
+        err << '\r' << progressLine(done, total) << (done == total ? "\n" : "") << std::flush;
+    };
+}
+
 // What a pin is, for a --set that names one render cannot set.
 const char* notSettable(const PinInfo& pin) {
     if (!pin.isDspPin()) return "a GUI pin, which the DSP half does not read";
@@ -58,7 +69,18 @@ void refuseUnsettable(const std::vector<PinInfo>& pins, const std::vector<PinSet
     }
 }
 
-int render(const Arguments& args, std::ostream& out, std::ostream& err) {
+// The command line of a render. The input file is opened once the module is
+// known, to be checked against its audio inputs.
+struct RenderOptions {
+    std::string library;
+    RenderRequest request;
+    std::string inPath, outPath, controlPath;  // empty: not given
+    std::optional<SampleFormat> format;
+};
+
+// UsageError or HostError for a command line render cannot take, before the
+// pack is loaded.
+RenderOptions readOptions(const Arguments& args) {
     const std::vector<std::string>& words = args.words();
     if (words.size() != 2) throw UsageError("give one pack and one module");
     RenderRequest request;
@@ -84,65 +106,98 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (outPath == kStandardOutput && controlPath == kStandardOutput)
         throw UsageError("--out and --control-out cannot both be standard output");
     refuseSharedFiles({{"--in", inPath}, {"--out", outPath}, {"--control-out", controlPath}});
-    // With a file on standard output, the summary goes to standard error.
-    std::ostream& summary = outPath == kStandardOutput || controlPath == kStandardOutput ? err : out;
+    return {words[0], std::move(request), inPath, outPath, controlPath, format};
+}
 
-    requireLoadable(words[0]);
-    const Library library(words[0]);
-    const ModuleInfo& module = library.module(request.module);
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
-    refuseUnsettable(pins, request.settings);
-    const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
-    if (!outPath.empty() && audioOutputs == 0)
+// HostError for what the module cannot take: a --set of a pin that is not a
+// control input of its DSP half, or --out without an audio output.
+void refuseForModule(const ModuleInfo& module, const std::vector<PinInfo>& pins, const RenderOptions& options) {
+    refuseUnsettable(pins, options.request.settings);
+    if (!options.outPath.empty() && dspPins(pins, DR_OUT, true).empty())
         throw HostError(module.id + " has no audio output; write its control outputs with --control-out");
+}
 
-    std::optional<AudioReader> input;
-    if (!inPath.empty()) {
-        input.emplace(inPath);
-        if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
-        for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
-        request.input = &*input;
-        const size_t inputs = dspPins(pins, DR_IN, true).size();
-        if (static_cast<size_t>(input->channels()) != inputs)
-            err << "render: note: " << input->channels() << " input channels for " << inputs
-                << " audio inputs (extra channels unused, missing ones silent)\n";
-    }
-    const int rate = input ? input->sampleRate() : request.sampleRate;
+// Opens --in into `input`: HostError for a file without frames; its warnings,
+// and channels that do not match the module's audio inputs, told on `err`.
+void openInput(std::optional<AudioReader>& input, const std::string& inPath, const std::vector<PinInfo>& pins,
+               std::ostream& err) {
+    input.emplace(inPath);
+    if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
+    for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
+    const size_t inputs = dspPins(pins, DR_IN, true).size();
+    if (static_cast<size_t>(input->channels()) != inputs)
+        err << "render: note: " << input->channels() << " input channels for " << inputs
+            << " audio inputs (extra channels unused, missing ones silent)\n";
+}
 
-    // Every output is open before the first frame; they are put in their
-    // places together, once the render is complete. Audio for standard output,
-    // a device or a FIFO is written whole to a scratch file first, since a WAV
-    // file's header holds its length.
+// Every output is open before the first frame; they are put in their places
+// together, once the render is complete. Audio for standard output, a device
+// or a FIFO is written whole to a scratch file first, since a WAV file's
+// header holds its length.
+struct RenderOutputs {
     std::optional<AudioWriter> audio;
     std::optional<ControlCsvFile> control;
-    RenderSinks sinks;
-    if (!outPath.empty()) {
-        audio.emplace(outPath, rate, static_cast<int>(audioOutputs), format, &out);
-        sinks.audio = [&](const float* interleaved, size_t frames) { audio->write(interleaved, frames); };
-    }
-    if (!controlPath.empty()) {
-        control.emplace(controlPath, rate, out);
-        sinks.control = [&](const ControlReport& report) { control->add(report.clock, report.pin, report.value); };
-    }
-    uint64_t shownPercent = 0;
-    if (platform::standardErrorIsTerminal())
-        sinks.progress = [&](uint64_t done, uint64_t total) {
-            if (done * 100 / total == shownPercent && done < total) return;
-            shownPercent = done * 100 / total;
-            err << '\r' << progressLine(done, total) << (done == total ? "\n" : "") << std::flush;
-        };
+};
 
-    const RenderResult result = runRender(library, request, sinks);
-    if (audio) audio->finish();
-    commitTogether({audio ? &audio->file() : nullptr, control ? &control->file() : nullptr});
+// Opens the outputs asked for in `outputs`, and the sinks that write them.
+RenderSinks openOutputs(RenderOutputs& outputs, const RenderOptions& options, int rate, int channels,
+                        std::ostream& out) {
+    RenderSinks sinks;
+    if (!options.outPath.empty()) {
+        AudioWriter& audio = outputs.audio.emplace(options.outPath, rate, channels, options.format, &out);
+        sinks.audio = [&audio](const float* interleaved, size_t frames) { audio.write(interleaved, frames); };
+    }
+    if (!options.controlPath.empty()) {
+        ControlCsvFile& control = outputs.control.emplace(options.controlPath, rate, out);
+        sinks.control = [&control](const ControlReport& report) {
+            control.add(report.clock, report.pin, report.value);
+        };
+    }
+    return sinks;
+}
+
+// The summary line: the frames rendered, and each output with what it holds.
+void printSummary(std::ostream& summary, const RenderResult& result, const RenderOptions& options,
+                  const RenderOutputs& outputs) {
     summary << "render: " << counted(result.frames, "frame") << " at " << result.sampleRate << " Hz";
-    if (audio) {
-        summary << ", audio outputs to " << outputName(outPath) << " (channels: " << result.outputPins.size();
-        if (const auto clipped = audio->clippedSamples()) summary << ", " << counted(*clipped, "sample") << " clipped";
+    if (outputs.audio) {
+        summary << ", audio outputs to " << outputName(options.outPath) << " (channels: " << result.outputPins.size();
+        if (const auto clipped = outputs.audio->clippedSamples())
+            summary << ", " << counted(*clipped, "sample") << " clipped";
         summary << ")";
     }
-    if (control) summary << ", " << counted(control->rows(), "control report") << " to " << outputName(controlPath);
+    if (outputs.control)
+        summary << ", " << counted(outputs.control->rows(), "control report") << " to "
+                << outputName(options.controlPath);
     summary << '\n';
+}
+
+int render(const Arguments& args, std::ostream& out, std::ostream& err) {
+    RenderOptions options = readOptions(args);
+    // With a file on standard output, the summary goes to standard error.
+    std::ostream& summary = options.outPath == kStandardOutput || options.controlPath == kStandardOutput ? err : out;
+
+    requireLoadable(options.library);
+    const Library library(options.library);
+    const ModuleInfo& module = library.module(options.request.module);
+    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    refuseForModule(module, pins, options);
+    std::optional<AudioReader> input;
+    if (!options.inPath.empty()) {
+        openInput(input, options.inPath, pins, err);
+        options.request.input = &*input;
+    }
+    const int rate = input ? input->sampleRate() : options.request.sampleRate;
+
+    RenderOutputs outputs;
+    const int channels = static_cast<int>(dspPins(pins, DR_OUT, true).size());
+    RenderSinks sinks = openOutputs(outputs, options, rate, channels, out);
+    if (platform::standardErrorIsTerminal()) sinks.progress = progressBar(err);
+    const RenderResult result = runRender(library, options.request, sinks);
+    if (outputs.audio) outputs.audio->finish();
+    commitTogether({outputs.audio ? &outputs.audio->file() : nullptr,
+                    outputs.control ? &outputs.control->file() : nullptr});
+    printSummary(summary, result, options, outputs);
     return 0;
 }
 
