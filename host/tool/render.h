@@ -19,6 +19,9 @@ namespace tqhost {
 // audio inputs streaming, the others one-shot with their current values.
 void openAndAnnounce(DspInstance& dsp);
 
+// The DSP pins of one direction that are audio pins, or that are not.
+std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bool audio);
+
 struct RenderRequest {
     std::string module;               // id or catalogue index
     AudioReader* input = nullptr;     // fed to the audio inputs; its rate is the module's

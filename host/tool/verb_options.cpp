@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <ostream>
@@ -111,5 +112,27 @@ std::optional<long long> Arguments::integer(std::string_view option, long long m
 }
 
 std::string outputName(const std::string& path) { return path == kStandardOutput ? "standard output" : path; }
+
+namespace {
+
+// Whether two paths name one file (the same existing file, or the same place).
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code failure;
+    if (std::filesystem::equivalent(a, b, failure)) return true;
+    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, failure);
+    if (failure) return false;
+    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, failure);
+    return !failure && placeA == placeB;
+}
+
+}  // namespace
+
+void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& files) {
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = i + 1; j < files.size(); ++j)
+            if (!files[i].second.empty() && !files[j].second.empty() && sameFile(files[i].second, files[j].second))
+                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
+                                files[j].second);
+}
 
 }  // namespace tqhost

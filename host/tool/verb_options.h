@@ -1,5 +1,5 @@
-// What the verbs share: their command line, read by one parser (CLI11), and
-// the names of their output files.
+// What the verbs share: their command line, read by one parser (CLI11), the
+// names of their output files, and the refusal of two that name one file.
 #pragma once
 
 #include <iosfwd>
@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/base/output_file.h"
@@ -55,5 +56,9 @@ private:
 // The output's name in a summary line: the path, or "standard output" for
 // "-" (kStandardOutput; every output file is an OutputFile, output_file.h).
 std::string outputName(const std::string& path);
+
+// HostError when two of the files given (option, path; empty: not given) are
+// one: the same existing file, or the same place.
+void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& files);
 
 }  // namespace tqhost

@@ -1,13 +1,12 @@
 // tqhost render LIB MODULE (--in IN | --seconds S [--samplerate R]) [--out OUT [--format F]]
 //                          [--control-out FILE.csv] [--set PIN=VALUE ...] [--blocksize N]
-#include <algorithm>
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 
 #include "host/base/output_file.h"
 #include "host/base/text.h"
-#include "host/engine/dsp_instance.h"
+#include "host/media/csv_file.h"
 #include "host/platform/platform.h"
 #include "host/tool/verb_options.h"
 #include "host/tool/render.h"
@@ -37,95 +36,6 @@ const char* const kUsage =
 // The highest rate a render runs at, of silence or of an input file.
 constexpr int kMostSampleRate = 1000000;
 
-}  // namespace
-
-void openAndAnnounce(DspInstance& dsp) {
-    dsp.open();
-    for (const PinInfo& pin : dsp.pins())
-        if (pin.isDspPin() && pin.direction == DR_IN)
-            dsp.sendStatus(pin.tableIndex, pin.datatype == DT_FSAMPLE ? PS_STREAMING : PS_ONE_SHOT);
-    dsp.process(0);
-}
-
-namespace {
-
-// The DSP pins of one direction that are audio pins, or that are not.
-std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bool audio) {
-    std::vector<int> found;
-    for (const PinInfo& pin : pins)
-        if (pin.isDspPin() && pin.direction == direction && (pin.datatype == DT_FSAMPLE) == audio)
-            found.push_back(pin.tableIndex);
-    return found;
-}
-
-}  // namespace
-
-uint64_t silenceFrames(const RenderRequest& request) {
-    return static_cast<uint64_t>(std::max(0.0, request.seconds) * request.sampleRate);
-}
-
-RenderResult runRender(const Library& library, const RenderRequest& request, const RenderSinks& sinks) {
-    const ModuleInfo& module = library.module(request.module);
-    DspInstance dsp(library, module.index);
-    AudioReader* const input = request.input;
-    const int rate = input != nullptr ? input->sampleRate() : request.sampleRate;
-    const uint64_t frames = input != nullptr ? input->frames() : silenceFrames(request);
-    dsp.setSampleRate(static_cast<float>(rate));
-    dsp.setBlockSize(request.blockSize);
-    for (const PinSetting& setting : request.settings) applySetting(dsp, setting);
-
-    RenderResult result;
-    result.frames = frames;
-    result.sampleRate = rate;
-    const std::vector<int> inputs = dspPins(dsp.pins(), DR_IN, true);
-    const std::vector<int> outputs = dspPins(dsp.pins(), DR_OUT, true);
-    for (int pin : outputs) result.outputPins.push_back(dsp.pin(pin).name);
-    const std::vector<int> controls = dspPins(dsp.pins(), DR_OUT, false);
-    // Collected during a call into the module and handed on after it returns,
-    // so that nothing the sinks do (or throw) runs inside the module's call.
-    std::vector<ControlReport> reports;
-    dsp.setStatusObserver([&](int pin, const ReportedStatus& status) {
-        if (std::find(controls.begin(), controls.end(), pin) != controls.end() && dsp.pin(pin).datatype != DT_STRING)
-            reports.push_back({status.clock, dsp.pin(pin).name, dsp.value(pin)});
-    });
-    auto passReports = [&] {
-        if (sinks.control)
-            for (const ControlReport& report : reports) sinks.control(report);
-        reports.clear();
-    };
-    openAndAnnounce(dsp);
-    passReports();
-
-    const size_t blockSize = static_cast<size_t>(request.blockSize);
-    const size_t inChannels = input != nullptr ? static_cast<size_t>(input->channels()) : 0;
-    std::vector<float> in(blockSize * inChannels), out(blockSize * outputs.size());
-    for (uint64_t done = 0; done < frames;) {
-        const size_t block = static_cast<size_t>(std::min<uint64_t>(frames - done, blockSize));
-        if (input != nullptr && input->read(in.data(), block) != block)
-            throw HostError("the input file ends early, at frame " + std::to_string(done) + " of " + std::to_string(frames));
-        for (size_t k = 0; k < inputs.size(); ++k) {
-            std::span<float> buffer = dsp.samples(inputs[k]);
-            for (size_t i = 0; i < block; ++i) buffer[i] = k < inChannels ? in[i * inChannels + k] : 0.0f;
-        }
-        dsp.process(static_cast<uint32_t>(block));
-        if (!dsp.errors().empty()) break;
-        for (size_t k = 0; k < outputs.size(); ++k) {
-            std::span<const float> produced = dsp.lastBlock(outputs[k]);
-            for (size_t i = 0; i < block; ++i) out[i * outputs.size() + k] = produced[i];
-        }
-        passReports();
-        dsp.log().clear();  // a render reads no history; kept, it would grow with the length
-        if (sinks.audio) sinks.audio(out.data(), block);
-        done += block;
-        if (sinks.progress) sinks.progress(done, frames);
-    }
-    dsp.setStatusObserver({});  // reports during the close in dsp's destructor must not reach the locals
-    if (!dsp.errors().empty()) throw HostError("module fault: " + dsp.errors().front());
-    return result;
-}
-
-namespace {
-
 // The progress bar of a render watched on a terminal.
 std::string progressLine(uint64_t done, uint64_t total) {
     constexpr int kBarWidth = 30;
@@ -135,45 +45,14 @@ std::string progressLine(uint64_t done, uint64_t total) {
            std::to_string(percent) + "%, " + std::to_string(done) + " of " + std::to_string(total) + " frames";
 }
 
-// The --control-out file: opened before the first frame, a row per report;
-// "-" streams the rows to standard output.
-class ControlCsvFile {
-public:
-    ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput)
-        : m_file(path, OutputFile::Access::sequential, &standardOutput), m_sampleRate(sampleRate) {
-        m_file.stream() << "clock,seconds,pin,value\n";
-    }
-    void add(const ControlReport& report) {
-        m_file.stream() << report.clock << ',' << shortestText(static_cast<double>(report.clock) / m_sampleRate)
-                        << ",\"" << report.pin << "\"," << shortestText(static_cast<float>(report.value)) << '\n';
-        ++m_rows;
-    }
-    size_t rows() const { return m_rows; }
-    OutputFile& file() { return m_file; }
-
-private:
-    OutputFile m_file;
-    int m_sampleRate;
-    size_t m_rows = 0;
-};
-
-// Whether two paths name one file (the same existing file, or the same place).
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code failure;
-    if (std::filesystem::equivalent(a, b, failure)) return true;
-    const std::filesystem::path placeA = std::filesystem::weakly_canonical(a, failure);
-    if (failure) return false;
-    const std::filesystem::path placeB = std::filesystem::weakly_canonical(b, failure);
-    return !failure && placeA == placeB;
-}
-
-// HostError when two of the files given (option, path; empty: not given) are one.
-void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& files) {
-    for (size_t i = 0; i < files.size(); ++i)
-        for (size_t j = i + 1; j < files.size(); ++j)
-            if (!files[i].second.empty() && !files[j].second.empty() && sameFile(files[i].second, files[j].second))
-                throw HostError(std::string(files[i].first) + " and " + files[j].first + " name the same file, " +
-                                files[j].second);
+// The progress sink of a render watched on a terminal: the bar redrawn when
+// the percentage grows, and ended with the last block.
+std::function<void(uint64_t, uint64_t)> progressBar(std::ostream& err) {
+    return [&err, shownPercent = uint64_t{0}](uint64_t done, uint64_t total) mutable {
+        if (done * 100 / total == shownPercent && done < total) return;
+        shownPercent = done * 100 / total;
+        err << '\r' << progressLine(done, total) << (done == total ? "\n" : "") << std::flush;
+    };
 }
 
 // What a pin is, for a --set that names one render cannot set.
@@ -194,7 +73,18 @@ void refuseUnsettable(const std::vector<PinInfo>& pins, const std::vector<PinSet
     }
 }
 
-int render(const Arguments& args, std::ostream& out, std::ostream& err) {
+// The command line of a render. The input file is opened once the module is
+// known, to be checked against its audio inputs.
+struct RenderOptions {
+    std::string library;
+    RenderRequest request;
+    std::string inPath, outPath, controlPath;  // empty: not given
+    std::optional<SampleFormat> format;
+};
+
+// UsageError or HostError for a command line render cannot take, before the
+// pack is loaded.
+RenderOptions readOptions(const Arguments& args) {
     const std::vector<std::string>& words = args.words();
     if (words.size() != 2) throw UsageError("give one pack and one module");
     RenderRequest request;
@@ -225,69 +115,102 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (outPath == kStandardOutput && controlPath == kStandardOutput)
         throw UsageError("--out and --control-out cannot both be standard output");
     refuseSharedFiles({{"--in", inPath}, {"--out", outPath}, {"--control-out", controlPath}});
-    // With a file on standard output, the summary goes to standard error.
-    std::ostream& summary = outPath == kStandardOutput || controlPath == kStandardOutput ? err : out;
+    return {words[0], std::move(request), inPath, outPath, controlPath, format};
+}
 
-    requireLoadable(words[0]);
-    const Library library(words[0]);
-    const ModuleInfo& module = library.module(request.module);
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
-    refuseRepeatedSettings(pins, request.settings);
-    refuseUnsettable(pins, request.settings);
-    const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
-    if (!outPath.empty() && audioOutputs == 0)
+// HostError for what the module cannot take: a --set of a pin that is not a
+// control input of its DSP half, or --out without an audio output.
+void refuseForModule(const ModuleInfo& module, const std::vector<PinInfo>& pins, const RenderOptions& options) {
+    refuseRepeatedSettings(pins, options.request.settings);
+    refuseUnsettable(pins, options.request.settings);
+    if (!options.outPath.empty() && dspPins(pins, DR_OUT, true).empty())
         throw HostError(module.id + " has no audio output; write its control outputs with --control-out");
+}
 
-    std::optional<AudioReader> input;
-    if (!inPath.empty()) {
-        input.emplace(inPath);
-        if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
-        if (input->sampleRate() > kMostSampleRate)
-            throw HostError(inPath + ": its sample rate, " + std::to_string(input->sampleRate()) +
-                            " Hz, is out of range (1 to " + std::to_string(kMostSampleRate) + " Hz, as for --samplerate)");
-        for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
-        request.input = &*input;
-        const size_t inputs = dspPins(pins, DR_IN, true).size();
-        if (static_cast<size_t>(input->channels()) != inputs)
-            err << "render: note: " << input->channels() << " input channels for " << inputs
-                << " audio inputs (extra channels unused, missing ones silent)\n";
-    }
-    const int rate = input ? input->sampleRate() : request.sampleRate;
+// Opens --in into `input`: HostError for a file without frames; its warnings,
+// and channels that do not match the module's audio inputs, told on `err`.
+void openInput(std::optional<AudioReader>& input, const std::string& inPath, const std::vector<PinInfo>& pins,
+               std::ostream& err) {
+    input.emplace(inPath);
+    if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
+    if (input->sampleRate() > kMostSampleRate)
+        throw HostError(inPath + ": its sample rate, " + std::to_string(input->sampleRate()) +
+                        " Hz, is out of range (1 to " + std::to_string(kMostSampleRate) + " Hz, as for --samplerate)");
+    for (const std::string& warning : input->warnings()) err << "render: warning: " << warning << '\n';
+    const size_t inputs = dspPins(pins, DR_IN, true).size();
+    if (static_cast<size_t>(input->channels()) != inputs)
+        err << "render: note: " << input->channels() << " input channels for " << inputs
+            << " audio inputs (extra channels unused, missing ones silent)\n";
+}
 
-    // Every output is open before the first frame; they are put in their
-    // places together, once the render is complete. Audio for standard output,
-    // a device or a FIFO is written whole to a scratch file first, since a WAV
-    // file's header holds its length.
+// Every output is open before the first frame; they are put in their places
+// together, once the render is complete. Audio for standard output, a device
+// or a FIFO is written whole to a scratch file first, since a WAV file's
+// header holds its length.
+struct RenderOutputs {
     std::optional<AudioWriter> audio;
     std::optional<ControlCsvFile> control;
-    RenderSinks sinks;
-    if (!outPath.empty()) {
-        audio.emplace(outPath, rate, static_cast<int>(audioOutputs), format, &out);
-        sinks.audio = [&](const float* interleaved, size_t frames) { audio->write(interleaved, frames); };
-    }
-    if (!controlPath.empty()) {
-        control.emplace(controlPath, rate, out);
-        sinks.control = [&](const ControlReport& report) { control->add(report); };
-    }
-    uint64_t shownPercent = 0;
-    if (platform::standardErrorIsTerminal())
-        sinks.progress = [&](uint64_t done, uint64_t total) {
-            if (done * 100 / total == shownPercent && done < total) return;
-            shownPercent = done * 100 / total;
-            err << '\r' << progressLine(done, total) << (done == total ? "\n" : "") << std::flush;
-        };
+};
 
-    const RenderResult result = runRender(library, request, sinks);
-    if (audio) audio->finish();
-    commitTogether({audio ? &audio->file() : nullptr, control ? &control->file() : nullptr});
+// Opens the outputs asked for in `outputs`, and the sinks that write them.
+RenderSinks openOutputs(RenderOutputs& outputs, const RenderOptions& options, int rate, int channels,
+                        std::ostream& out) {
+    RenderSinks sinks;
+    if (!options.outPath.empty()) {
+        AudioWriter& audio = outputs.audio.emplace(options.outPath, rate, channels, options.format, &out);
+        sinks.audio = [&audio](const float* interleaved, size_t frames) { audio.write(interleaved, frames); };
+    }
+    if (!options.controlPath.empty()) {
+        ControlCsvFile& control = outputs.control.emplace(options.controlPath, rate, out);
+        sinks.control = [&control](const ControlReport& report) {
+            control.add(report.clock, report.pin, report.value);
+        };
+    }
+    return sinks;
+}
+
+// The summary line: the frames rendered, and each output with what it holds.
+void printSummary(std::ostream& summary, const RenderResult& result, const RenderOptions& options,
+                  const RenderOutputs& outputs) {
     summary << "render: " << counted(result.frames, "frame") << " at " << result.sampleRate << " Hz";
-    if (audio) {
-        summary << ", audio outputs to " << outputName(outPath) << " (channels: " << result.outputPins.size();
-        if (const auto clipped = audio->clippedSamples()) summary << ", " << counted(*clipped, "sample") << " clipped";
+    if (outputs.audio) {
+        summary << ", audio outputs to " << outputName(options.outPath) << " (channels: " << result.outputPins.size();
+        if (const auto clipped = outputs.audio->clippedSamples())
+            summary << ", " << counted(*clipped, "sample") << " clipped";
         summary << ")";
     }
-    if (control) summary << ", " << counted(control->rows(), "control report") << " to " << outputName(controlPath);
+    if (outputs.control)
+        summary << ", " << counted(outputs.control->rows(), "control report") << " to "
+                << outputName(options.controlPath);
     summary << '\n';
+}
+
+int render(const Arguments& args, std::ostream& out, std::ostream& err) {
+    RenderOptions options = readOptions(args);
+    // With a file on standard output, the summary goes to standard error.
+    std::ostream& summary = options.outPath == kStandardOutput || options.controlPath == kStandardOutput ? err : out;
+
+    requireLoadable(options.library);
+    const Library library(options.library);
+    const ModuleInfo& module = library.module(options.request.module);
+    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    refuseForModule(module, pins, options);
+    std::optional<AudioReader> input;
+    if (!options.inPath.empty()) {
+        openInput(input, options.inPath, pins, err);
+        options.request.input = &*input;
+    }
+    const int rate = input ? input->sampleRate() : options.request.sampleRate;
+
+    RenderOutputs outputs;
+    const int channels = static_cast<int>(dspPins(pins, DR_OUT, true).size());
+    RenderSinks sinks = openOutputs(outputs, options, rate, channels, out);
+    if (platform::standardErrorIsTerminal()) sinks.progress = progressBar(err);
+    const RenderResult result = runRender(library, options.request, sinks);
+    if (outputs.audio) outputs.audio->finish();
+    commitTogether({outputs.audio ? &outputs.audio->file() : nullptr,
+                    outputs.control ? &outputs.control->file() : nullptr});
+    printSummary(summary, result, options, outputs);
     return 0;
 }
 
