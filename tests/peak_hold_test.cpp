@@ -17,7 +17,7 @@ using namespace gui_clock;
 
 enum Pin : int { kPosition = 0, kPeak = 1, kFall = 2, kHoldMs = 3 };
 
-class PeakHold : public ::testing::TestWithParam<EchoMode> {
+class PeakHold : public ::testing::TestWithParam<Echo> {
 protected:
     PeakHold() : host("tqPeakHold", GetParam()) {
         gui.setValue(kPosition, 0.0, false);
@@ -59,8 +59,7 @@ TEST_P(PeakHold, TheFirstNineChangesAfterAResetAreIgnoredAltogether) {
         EXPECT_EQ(gui.value(kPosition), 0.0);
         EXPECT_EQ(gui.value(kPeak), 0.0);
         EXPECT_FALSE(gui.ticksEnabled());
-        const EchoMode echo = GetParam();
-        const bool resetReported = echo == EchoMode::Immediate || (echo == EchoMode::Deferred && before != 0.0);
+        const bool resetReported = gui_text::reportsBack(GetParam(), before != 0.0);
         int ignored = 0;
         while (!takesChanges() && ignored < 20) ++ignored;
         EXPECT_EQ(ignored, resetReported ? 7 : 9) << "pins at " << before << " before the reset";

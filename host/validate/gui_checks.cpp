@@ -39,17 +39,19 @@ std::string protocolFault(const GuiInstance& gui, const std::string& when) {
     return gui.errors().empty() ? "" : when + ": " + gui.errors().front();
 }
 
-// Random changes of the GUI pins in every echo mode, with and without ticks,
-// while the millisecond clock the pack reads moves on from a random start
-// (which may be close to its wrap).
+// Random changes of the GUI pins under every kind of echo, with and without
+// ticks, while the millisecond clock the pack reads moves on from a random
+// start (which may be close to its wrap). A held echo delivers its reports
+// after some steps, so ticks, clock steps and changes fall between the
+// module's writes and their reports.
 GuiFindings driveGui(CheckContext& c) {
     GuiFindings found;
-    for (const EchoModeNames& echo : kEchoModeNames)
+    for (const Echo echo : kEchoes)
         for (bool ticking : {true, false}) {
-            const std::string place = std::string(" with ") + echo.described + (ticking ? ", ticks sent" : ", no ticks");
+            const std::string place = " with " + echoDescription(echo) + (ticking ? ", ticks sent" : ", no ticks");
             const module_clock::Control time(static_cast<int32_t>(c.random()));
             auto gui = makeGui(c);
-            gui->setEcho(echo.mode);
+            gui->setEcho(echo);
             gui->initialise();
             std::vector<int> guiPins;
             for (const PinInfo& pin : gui->pins())
@@ -63,6 +65,7 @@ GuiFindings driveGui(CheckContext& c) {
                     gui->tick(1);
                     module_clock::advance(randomPause(c.random));
                 }
+                if (echo.mode == EchoMode::Held && c.random() % 3 == 0) gui->deliver();
                 found.protocol = protocolFault(*gui, "after a change of " + pinLabel(pin) + place);
                 followTicks(*gui, ticks);
                 gui->log().clear();
