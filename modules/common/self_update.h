@@ -33,22 +33,20 @@ private:
 // write from outside from a late report; so the rule is one of time, on the
 // millisecond clock:
 // - a report under the guard is the write's echo and ends its memory;
-// - within kSureMilliseconds of the last own write, every report of exactly
-//   that value is the module's own, however many come;
-// - from then to kForgetMilliseconds, the first report of exactly that value
-//   is the own write's late echo and ends its memory; a later one is a
-//   control's write;
+// - up to kOwnWindowMilliseconds (500) after the last own write, every
+//   report of exactly that value is the module's own, however many come;
 // - a report of another value is a control's write and leaves the memory as
 //   it is, so the own write's own report still counts as the module's;
-// - after kForgetMilliseconds every report is a control's write.
-// A control writing the module's last own value within kSureMilliseconds is
-// therefore taken as the module's own: that one case no module can tell.
+// - later than that every report is a control's write, whatever it reads.
+// A host that reports within 100 ms is sure to be understood; 500 ms leaves
+// a slow host room, so that a module whose writes fan out (floats to text)
+// settles. A control writing the module's last own value within the window
+// is therefore taken as the module's own: that one case no module can tell.
 // [ui thread]
 template <class Value>
 class OwnWriteOf {
 public:
-    static constexpr int32_t kSureMilliseconds = 100;
-    static constexpr int32_t kForgetMilliseconds = 500;
+    static constexpr int32_t kOwnWindowMilliseconds = 500;
 
     // Remembers `value` as written now.
     void remember(Value value) {
@@ -67,13 +65,11 @@ public:
         if (!m_value) return false;
         // A clock that went back behind the write counts as long after it.
         const int32_t age = wrappingSub(millisecondClock(), m_at);
-        if (age < 0 || age > kForgetMilliseconds) {
+        if (age < 0 || age > kOwnWindowMilliseconds) {
             m_value.reset();
             return false;
         }
-        if (!(read() == *m_value)) return false;
-        if (age > kSureMilliseconds) m_value.reset();
-        return true;
+        return read() == *m_value;
     }
 
 private:
