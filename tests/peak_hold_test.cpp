@@ -1,4 +1,4 @@
-// tq_PeakHold through our host in the three echo modes, with a controlled
+// tq_PeakHold through our host under every echo of the host, with a controlled
 // millisecond clock: the reset, the nine ignored changes, the peak capped at
 // 1.0, the hold time, the geometric fall to below 0.001, and the hold test
 // across the end of the clock's 32-bit range.
