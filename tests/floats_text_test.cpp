@@ -203,8 +203,10 @@ TEST_P(FloatsText, EmptyTextOrModeWithoutTextToFloatsWritesNoFloat) {
 // ---- the module's own writes reported back --------------------------------------
 
 // In mode 0 a report of the module's own text parses it again, so every
-// FLOAT pin takes the value of its own six-decimal text.
-TEST_P(FloatsText, ReportedOwnTextSetsEachFloatToItsSixDecimalValue) {
+// FLOAT pin takes the value of its own six-decimal text; the reports of those
+// FLOAT writes rebuild no text. One round under every host: one text, and
+// one parse's 32 FLOAT writes where the host reports the text back.
+TEST_P(FloatsText, ReportedOwnTextSetsEachFloatToItsSixDecimalValueInOneRound) {
     setMode(kBoth);
     gui.setValue(32, 5.0, false);
     gui.setValue(1, 0.1234567);
@@ -212,8 +214,11 @@ TEST_P(FloatsText, ReportedOwnTextSetsEachFloatToItsSixDecimalValue) {
     std::vector<std::string> fields(kFloats, "0.000000");
     fields.front() = "0.123457", fields.back() = "5.000000";
     EXPECT_EQ(gui.text(kOutput), moduleText(fields));
-    EXPECT_EQ(gui.value(1), GetParam().mode == EchoMode::None ? 0.1234567f : 0.123457f);
+    const bool reported = GetParam().mode != EchoMode::None;
+    EXPECT_EQ(gui.value(1), reported ? 0.123457f : 0.1234567f);
     EXPECT_EQ(gui.value(32), 5.0f);
+    EXPECT_EQ(requests(GH_SET_PIN_TEXT), 1u);
+    EXPECT_EQ(requests(GH_SET_PIN_VALUE), reported ? size_t{kFloats} : 0u);
 }
 
 // Reports of the FLOAT writes a typed text causes rebuild no text, whether

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/engine/member_bytes.h"
 #include "host/engine/pin_value.h"

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +60,6 @@ inline constexpr EchoWordNames kEchoFilterNames[] = {
     {"changes", "changes only", "Changes"},
     {"every-write", "every write", "EveryWrite"},
 };
-inline constexpr int kEchoModeCount = static_cast<int>(std::size(kEchoModeNames));
 
 // Every kind of host: no echo, immediate, and deferred and held with each
 // grouping and filter.
