@@ -157,7 +157,7 @@ void GuiInstance::drainDeferred() {
 
 int GuiInstance::deliver() {
     if (m_record == nullptr) throw HostError("GUI call after GM_CLOSE");
-    if (m_echo.mode != EchoMode::Held) throw HostError("only a held echo holds reports to deliver");
+    if (m_echo.mode != EchoMode::Held) throw HostError("only a held echo (echo held) holds reports to deliver");
     m_echoReports = 0;
     std::deque<int> held;
     held.swap(m_deferred);

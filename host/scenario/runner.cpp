@@ -171,10 +171,7 @@ void Runner::echo(const Args& args) {
     if (m_gui) m_gui->setEcho(m_echo);
 }
 
-void Runner::deliver(const Args&) {
-    if (gui().echo().mode != EchoMode::Held) throw HostError("deliver needs a held echo (echo held ...)");
-    gui().deliver();
-}
+void Runner::deliver(const Args&) { gui().deliver(); }
 
 void Runner::initialise(const Args& args) {
     gui().initialise(args.empty() ? 0 : parseInt32(args[0], "initialise index"));

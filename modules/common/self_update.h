@@ -2,7 +2,8 @@
 // m_selfUpdate is 1 for the life of one scope and 0 again however the scope
 // is left, also by a std::bad_alloc from a text copy, which the dispatch entry
 // catches. A flag left at 1 would make the module ignore every later change.
-// [ui thread]
+// And the memory of a module's own writes by which it tells the host's late
+// reports of them from controls' writes. [ui thread]
 #pragma once
 
 #include <bit>
