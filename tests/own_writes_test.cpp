@@ -132,6 +132,17 @@ TEST(OwnWritesReportedAtOnce, MagnetAsksExactlyItsRequests) {
         c.act(host);
         EXPECT_EQ(allRequests(host.gui), c.requests) << c.what;
     }
+    // Start-up of a magnet never set: its defaults, reported back and ignored.
+    ClockedGui host("tq_Magnet", kAtOnce);
+    host.gui.setValue(kMagnetPosition, 0.0, false);
+    host.gui.setValue(kMagnetStrength, 0.0, false);
+    host.gui.initialise(0);
+    const std::vector<Request> startUp = {{GH_SET_TICKS, 0},
+                                          {GH_GET_PIN_VALUE, kMagnetPosition},
+                                          {GH_GET_PIN_VALUE, kMagnetStrength},
+                                          {GH_SET_PIN_VALUE, kMagnetPosition},
+                                          {GH_SET_PIN_VALUE, kMagnetStrength}};
+    EXPECT_EQ(allRequests(host.gui), startUp) << "start-up";
 }
 
 // ---- the time rule, case by case -------------------------------------------------------
