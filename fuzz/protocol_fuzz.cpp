@@ -5,7 +5,8 @@
 //        other event types, process calls of many sizes, harmless dispatcher
 //        calls, DM_CLOSE;
 //   GUI: GM_INITIALISE, outside changes of the GUI pins (numbers and texts,
-//        reported or not), ticks, the three echo modes, hook opcodes, the
+//        reported or not), ticks, every echo of the host's table (held reports
+//        delivered between other steps), hook opcodes, the
 //        millisecond clock set anywhere in its 32-bit range (its ends
 //        included) and moved on, GM_CLOSE.
 // The fuzzer keeps the host's side of the protocol: it never sends
@@ -323,7 +324,6 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
 
 void driveGui(const Module& module, FuzzedDataProvider& in) {
     Trace trace("GUI", module);
-    constexpr const char* kEchoNames[] = {"none", "immediate", "deferred"};
     try {
         tqhost::module_clock::Control clock(0);
         tqhost::GuiInstance gui(*g_pack, module.index);
@@ -334,9 +334,9 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
             (pin.datatype == DT_STRING ? textPins : numberPins).push_back(pin);
         }
         auto setEcho = [&] {
-            const int mode = in.ConsumeIntegralInRange<int>(0, 2);
-            trace.add(std::string("echo ") + kEchoNames[mode]);
-            gui.setEcho(static_cast<tqhost::EchoMode>(mode));
+            const tqhost::Echo echo = in.PickValueInArray(tqhost::kEchoes);
+            trace.add("echo " + tqhost::echoWords(echo));
+            gui.setEcho(echo);
         };
         setEcho();
         const int32_t initialiseIndex = in.ConsumeIntegralInRange<int32_t>(0, 2);
@@ -344,7 +344,7 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
         gui.initialise(initialiseIndex);
         trace.checkErrors(gui.errors());
 
-        enum Step { SetNumber, SetText, Notify, Tick, Echo, OtherDispatch, SetTime, Wait, kStepCount };
+        enum Step { SetNumber, SetText, Notify, Tick, Echo, OtherDispatch, SetTime, Wait, Deliver, kStepCount };
         for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
             switch (in.ConsumeIntegralInRange<int>(0, kStepCount - 1)) {
                 case SetNumber: {
@@ -379,6 +379,11 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                     break;
                 }
                 case Echo: setEcho(); break;
+                case Deliver:
+                    if (gui.echo().mode != tqhost::EchoMode::Held) break;
+                    trace.add("deliver");
+                    gui.deliver();
+                    break;
                 case SetTime: {
                     const int32_t reading = in.ConsumeBool() ? in.PickValueInArray(kClockReadings)
                                                              : in.ConsumeIntegral<int32_t>();

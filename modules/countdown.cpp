@@ -79,7 +79,7 @@ void CountdownGui::onGuiPinValueChange(SeGuiPin* pin) {
     switch (pin->pinIndex) {
     case kAnimationPosition:
         // our own 0.0 or 1.0 coming back, at once or late, restarts nothing
-        if (m_ownPosition.outsideValue(m_selfUpdate, *pin)) restartCountdown();
+        if (!m_ownPosition.isOwnReport(m_selfUpdate, *pin)) restartCountdown();
         break;
     case kStop: restartCountdown(); break;
     default: break;  // "Bool" and "Count" change nothing

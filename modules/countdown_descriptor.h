@@ -25,8 +25,7 @@ inline constexpr ModuleDescriptor kCountdownLock{
     " It counts down \"Stop (s)\" seconds on the user-interface side, publishing the whole seconds left on "
     "\"Count\"; when the time is up, \"Animation Position\" becomes 1 and \"Bool\" true. A move of \"Animation "
     "Position\" from outside, or any change of \"Stop (s)\", starts the countdown afresh; its own writes of it "
-    "never do, whether the host reports them back at once, late or never (under a host that never does, one "
-    "later outside write of exactly the value it last wrote is taken as its own: no module can tell the two apart).",
+    "never do, whether the host reports them back at once, late or never (by the time rule of the introduction).",
     countdown_doc::kPins, {}}};
 
 inline constexpr ModuleDescriptor kStopTimer{

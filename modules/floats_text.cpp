@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "modules/common/number_text.h"
 #include "modules/common/self_update.h"
@@ -40,11 +41,26 @@ void GUI_tq_GUIFl2TeP::initialise(bool flag) {
     if (flag) m_selfUpdate = 0;
 }
 
+// The module's own writes coming back, judged by the time rule: a report of
+// its own text parses it (once, however many reports of it come), so every
+// FLOAT pin takes the value of its six-decimal text; a report of
+// textToFloats' own FLOAT write after the guard is down rebuilds no text.
+// Else under a host that reports every write afterwards the text and the
+// floats would rebuild each other without end. Under the guard floatsToText
+// runs and writes nothing.
 void GUI_tq_GUIFl2TeP::onGuiPinValueChange(SeGuiPin* pin) {
     const int32_t mode = getPin(kModePin)->getValueInt();
-    if (pin->pinIndex == kOutputPin)
-        textToFloats(mode);
-    else if (mode == kBoth || mode == kFloatsToText)  // a FLOAT pin, or Mode itself
+    if (pin->pinIndex == kOutputPin) {
+        const std::string text = getPin(kOutputPin)->getValueText();
+        const bool own = m_selfUpdate == 0 && m_ownText.isOwnReport(0, [&] { return text; });
+        if (own && std::exchange(m_ownTextParsed, true)) return;
+        textToFloats(mode, text);
+        return;
+    }
+    const bool floatPin = pin->pinIndex >= kFirstFloat && pin->pinIndex < kFirstFloat + kFloatCount;
+    if (floatPin && m_ownFloats[pin->pinIndex - kFirstFloat].isOwnReport(m_selfUpdate, *pin) && m_selfUpdate == 0)
+        return;
+    if (mode == kBoth || mode == kFloatsToText)  // a FLOAT pin, or Mode itself
         floatsToText();
 }
 
@@ -58,15 +74,16 @@ void GUI_tq_GUIFl2TeP::floatsToText() {
         text += ',';
     }
     if (m_selfUpdate == 1) return;
+    m_ownText.remember(text);
+    m_ownTextParsed = false;
     getPin(kOutputPin)->setValueText(text);
 }
 
 // Fields end at every comma and at the end of the text; an empty field
 // repeats the one before it. Slots whose field the text lacks keep their
 // values; all 32 FLOAT pins are written.
-void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode) {
+void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode, const std::string& text) {
     const tq::SelfUpdateScope selfUpdate(m_selfUpdate);
-    const std::string text = getPin(kOutputPin)->getValueText();
     if (text.empty() || (mode != kBoth && mode != kTextToFloats)) return;
 
     // An empty field reads the same text as the last non-empty one, so its
@@ -82,5 +99,5 @@ void GUI_tq_GUIFl2TeP::textToFloats(int32_t mode) {
         start = end + 1;
     }
 
-    for (int slot = 0; slot < kFloatCount; ++slot) getPin(kFirstFloat + slot)->setValueFloat(m_values[slot]);
+    for (int slot = 0; slot < kFloatCount; ++slot) m_ownFloats[slot].write(*getPin(kFirstFloat + slot), m_values[slot]);
 }

@@ -3,6 +3,9 @@
 // All work is on the GUI side.
 #pragma once
 
+#include <string>
+
+#include "modules/common/self_update.h"
 #include "se_sdk2/SEGUI_base.h"
 #include "se_sdk2/SEModule_base.h"
 
@@ -24,8 +27,11 @@ public:
 
 private:
     void floatsToText();
-    void textToFloats(int32_t mode);
+    void textToFloats(int32_t mode, const std::string& text);
 
     float m_values[kFloatCount] = {};  // slot k - 1 for FLOAT k, as last parsed
     int32_t m_selfUpdate = 0;          // 1 while textToFloats runs
+    tq::OwnWrite m_ownFloats[kFloatCount];  // textToFloats' last write of each FLOAT pin
+    tq::OwnWriteOf<std::string> m_ownText;  // floatsToText's last text
+    bool m_ownTextParsed = false;           // a report of that text has parsed it
 };

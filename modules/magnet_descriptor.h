@@ -33,6 +33,5 @@ inline constexpr ModuleDescriptor kMagnet{
     "the handle is within the zone around \"Magnet Position\", the value snaps to the magnet position and the "
     "indicator lights; outside it the handle's travel is stretched so that the value still covers 0 to 1. The "
     "value it writes itself does not move the handle when the host reports it back, at once or late, while a "
-    "control writing that same value does (under a host that never reports own writes, the first such write is "
-    "taken as the magnet's own: no module can tell the two apart).",
+    "control writing that same value does (by the time rule of the introduction).",
     magnet_doc::kPins, magnet_doc::kPictures}};

@@ -27,7 +27,7 @@ constexpr int32_t kStart = 1000;  // clock reading at the start
 
 // A countdown of one of the two modules, its pins given values as a host's
 // would have, started at kStart with "Stop (s)" = stop.
-class Countdown : public ::testing::TestWithParam<std::tuple<const char*, EchoMode>> {
+class Countdown : public ::testing::TestWithParam<std::tuple<const char*, Echo>> {
 protected:
     Countdown() : host(std::get<0>(GetParam()), std::get<1>(GetParam())) {}
 
@@ -38,7 +38,13 @@ protected:
         gui.setValue(kStop, stop, false);
         module_clock::set(at);
         gui.initialise(0);
+        host.deliverHeld();
         gui.log().clear();
+    }
+    // A control writes `value` to a pin, and a held echo delivers what it causes.
+    void control(int pin, double value) {
+        gui.setValue(pin, value);
+        host.deliverHeld();
     }
     bool tickAt(int32_t milliseconds) { return host.tickAt(milliseconds); }
     bool counting() const {
@@ -46,18 +52,6 @@ protected:
     }
     bool expired() const {
         return !gui.ticksEnabled() && gui.value(kAnimationPosition) == 1.0 && gui.value(kBool) == 1;
-    }
-    // Whether a host in this mode reports the module's own writes back.
-    bool reportsOwnWrites() const { return std::get<1>(GetParam()) != EchoMode::None; }
-    // A control writes `value` to "Animation Position". A host that never
-    // reports the module's own writes has the module take the first write of
-    // exactly its last own value as that write's echo, so there the control
-    // writes it twice; the first must change nothing.
-    void moveAnimationPosition(double value) {
-        gui.setValue(kAnimationPosition, value);
-        if (reportsOwnWrites()) return;
-        EXPECT_TRUE(host.writes(kAnimationPosition).empty()) << value << " was taken as the module's own";
-        gui.setValue(kAnimationPosition, value);
     }
 
     ClockedGui host;
@@ -78,10 +72,12 @@ TEST_P(Countdown, StartWritesPositionZeroAndFalseThenSwitchesTicksOn) {
     std::vector<Request> requests = host.topRequests();
     ASSERT_GE(requests.size(), expected.size());
     EXPECT_EQ(std::vector<Request>(requests.begin(), requests.begin() + expected.size()), expected);
-    // A host that reports late brings the 0.0 back: it is read and taken as the module's own.
+    // A host that reports late brings the 0.0 back: it is read and taken as
+    // the module's own. One that reports at once reports it under the guard,
+    // where nothing is read.
     requests.erase(requests.begin(), requests.begin() + expected.size());
     const std::vector<Request> echo = {{GH_GET_PIN_VALUE, kAnimationPosition}};
-    EXPECT_EQ(requests, std::get<1>(GetParam()) == EchoMode::Deferred ? echo : std::vector<Request>{});
+    EXPECT_EQ(requests, std::get<1>(GetParam()).mode == EchoMode::Deferred ? echo : std::vector<Request>{});
 }
 
 // "Stop (s)" 5, ticks every 100 ms: 5 only in the very millisecond of the
@@ -198,7 +194,7 @@ TEST_P(Countdown, AStopChangeRestartsFromThatMomentWithTheNewLength) {
     EXPECT_EQ(gui.value(kCount), 3);
     module_clock::set(3500);
     gui.log().clear();
-    gui.setValue(kStop, 2);
+    control(kStop, 2);
     EXPECT_TRUE(counting());
     EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "written again although already 0.0";
     EXPECT_EQ(host.writes(kBool), std::vector<double>{0});
@@ -209,18 +205,19 @@ TEST_P(Countdown, AStopChangeRestartsFromThatMomentWithTheNewLength) {
 
     // After the end the same value re-arms it; Count waits for the first tick.
     module_clock::set(8000);
-    gui.setValue(kStop, 2);
+    control(kStop, 2);
     EXPECT_TRUE(counting());
     EXPECT_EQ(gui.value(kCount), 0);
     ASSERT_TRUE(tickAt(8000));
     EXPECT_EQ(gui.value(kCount), 2);
 }
 
+// A second after the module's own write, the same value is a control's.
 TEST_P(Countdown, AnOutsideWriteOfAnimationPositionRestartsEvenWithTheValueItHolds) {
     start(5);
     module_clock::set(2000);
     gui.log().clear();
-    moveAnimationPosition(0.0);  // what the module wrote
+    control(kAnimationPosition, 0.0);  // what the module wrote
     EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "one restart";
     ASSERT_TRUE(tickAt(7000));
     EXPECT_TRUE(counting()) << "the end moved to 7000";
@@ -229,7 +226,7 @@ TEST_P(Countdown, AnOutsideWriteOfAnimationPositionRestartsEvenWithTheValueItHol
 
     module_clock::set(9000);
     gui.log().clear();
-    moveAnimationPosition(1.0);  // what the module wrote at the end
+    control(kAnimationPosition, 1.0);  // what the module wrote at the end
     EXPECT_TRUE(counting());
     EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0}) << "one restart";
     ASSERT_TRUE(tickAt(14001));
@@ -260,7 +257,7 @@ TEST_P(Countdown, AControlsMoveAfterTheEndRestartsItOnce) {
     ASSERT_TRUE(expired());
     module_clock::set(5000);
     gui.log().clear();
-    gui.setValue(kAnimationPosition, 0.5);
+    control(kAnimationPosition, 0.5);
     EXPECT_TRUE(counting());
     EXPECT_EQ(host.writes(kAnimationPosition), std::vector<double>{0.0});
     EXPECT_EQ(host.writes(kBool), std::vector<double>{0});
@@ -275,7 +272,7 @@ TEST_P(Countdown, AControlsMoveAfterTheEndRestartsItOnce) {
 TEST_P(Countdown, ItsOwnWritesNeverRestartIt) {
     start(1);
     module_clock::set(1500);
-    gui.setValue(kStop, 1);
+    control(kStop, 1);
     ASSERT_TRUE(tickAt(2500));
     ASSERT_TRUE(counting()) << "the restart at 1500 was not repeated later";
     ASSERT_TRUE(tickAt(2501));
@@ -289,8 +286,8 @@ TEST_P(Countdown, OutsideWritesOfBoolAndCountChangeNothing) {
     start(2);
     ASSERT_TRUE(tickAt(2000));
     gui.log().clear();
-    gui.setValue(kBool, 1);
-    gui.setValue(kCount, 42);
+    control(kBool, 1);
+    control(kCount, 42);
     EXPECT_TRUE(gui.log().select(tqhost::LogEntry::Kind::Request).empty());
     ASSERT_TRUE(tickAt(3000));
     EXPECT_EQ(gui.value(kCount), 0);
@@ -315,6 +312,7 @@ TEST_P(Countdown, AChangeReportedBeforeInitialiseRestartsIt) {
     gui.setValue(kBool, 1, false);
     module_clock::set(kStart);
     gui.notifyChanged(kAnimationPosition);
+    host.deliverHeld();
     EXPECT_TRUE(counting());
     ASSERT_TRUE(tickAt(kStart + 3001));
     EXPECT_TRUE(expired());
@@ -326,8 +324,7 @@ std::string caseName(const ::testing::TestParamInfo<Countdown::ParamType>& info)
 
 INSTANTIATE_TEST_SUITE_P(Modules, Countdown,
                          ::testing::Combine(::testing::Values("tq_Lock", "tq_GStop"),
-                                            ::testing::Values(EchoMode::None, EchoMode::Immediate,
-                                                              EchoMode::Deferred)),
+                                            ::testing::ValuesIn(tqhost::kEchoes)),
                          caseName);
 
 // A host whose write of "Animation Position" makes a wired control change
@@ -387,7 +384,7 @@ TEST(CountdownUnderANestingHost, AStopChangeReportedWhileTheGuardIsUpRestartsIt)
 
 // The two modules in one host: each its own end time, guard and ticks.
 TEST(CountdownSideBySide, LockAndStopTimerRunIndependently) {
-    ClockedGui lock("tq_Lock", EchoMode::Immediate), stopTimer("tq_GStop", EchoMode::Immediate);
+    ClockedGui lock("tq_Lock", {EchoMode::Immediate}), stopTimer("tq_GStop", {EchoMode::Immediate});
     for (ClockedGui* host : {&lock, &stopTimer}) {
         host->gui.setValue(kAnimationPosition, 0.0, false);
         host->gui.setValue(kBool, 0, false);

@@ -165,16 +165,13 @@ TEST_P(FloatsText, TextFieldsGoToTheFloatPinsAndUnheldSlotsKeepTheirValues) {
         {fieldsOneTo(32, std::string(40, ' ')), oneToThirtyTwo},
         {std::string(5000, ' ') + "7" + std::string(5000, '0') + "x,8", {INFINITY, 8}},
     };
-    // A host that reports afterwards rewrites the text in mode 0 (see below)
-    // and parses that again; here the text alone decides.
-    const std::vector<int> modes = GetParam() == EchoMode::Deferred ? std::vector<int>{kTextToFloats}
-                                                                    : std::vector<int>{kBoth, kTextToFloats};
-    for (int mode : modes) {
+    for (int mode : {kBoth, kTextToFloats}) {
         for (const Case& c : cases) {
             startAtNine();
             setMode(mode);
             for (int k = 1; k <= kFloats; ++k) gui.setValue(k, -77.0, false);  // shows which pins are written
             gui.setText(kOutput, c.text);
+            deliverHeld();
 
             std::array<float, kFloats> expected = allAt(9.0f);
             std::copy(c.first.begin(), c.first.end(), expected.begin());
@@ -206,32 +203,34 @@ TEST_P(FloatsText, EmptyTextOrModeWithoutTextToFloatsWritesNoFloat) {
 // ---- the module's own writes reported back --------------------------------------
 
 // In mode 0 a report of the module's own text parses it again, so every
-// FLOAT pin takes the value of its own six-decimal text.
-TEST_P(FloatsText, ReportedOwnTextSetsEachFloatToItsSixDecimalValue) {
+// FLOAT pin takes the value of its own six-decimal text; the reports of those
+// FLOAT writes rebuild no text. One round under every host: one text, and
+// one parse's 32 FLOAT writes where the host reports the text back.
+TEST_P(FloatsText, ReportedOwnTextSetsEachFloatToItsSixDecimalValueInOneRound) {
     setMode(kBoth);
     gui.setValue(32, 5.0, false);
     gui.setValue(1, 0.1234567);
+    deliverHeld();
     std::vector<std::string> fields(kFloats, "0.000000");
     fields.front() = "0.123457", fields.back() = "5.000000";
     EXPECT_EQ(gui.text(kOutput), moduleText(fields));
-    EXPECT_EQ(gui.value(1), GetParam() == EchoMode::None ? 0.1234567f : 0.123457f);
+    const bool reported = GetParam().mode != EchoMode::None;
+    EXPECT_EQ(gui.value(1), reported ? 0.123457f : 0.1234567f);
     EXPECT_EQ(gui.value(32), 5.0f);
+    EXPECT_EQ(requests(GH_SET_PIN_TEXT), 1u);
+    EXPECT_EQ(requests(GH_SET_PIN_VALUE), reported ? size_t{kFloats} : 0u);
 }
 
-// While textToFloats writes the FLOAT pins, reports of those writes rebuild
-// no text, so a typed text stays as typed when the host reports at once. A
-// host that reports afterwards finds the guard down: the text is then
-// rebuilt from the parsed values (which it parses back to unchanged).
-TEST_P(FloatsText, TypedTextAndTheReportsOfTheFloatWritesItCauses) {
+// Reports of the FLOAT writes a typed text causes rebuild no text, whether
+// they come while textToFloats writes (under the guard) or afterwards (the
+// module's own values, just written), so the text stays as typed.
+TEST_P(FloatsText, TypedTextStaysAsTypedWhenTheFloatWritesItCausesAreReported) {
     setMode(kBoth);
     gui.setText(kOutput, "1,2,3");
+    deliverHeld();
     EXPECT_EQ(floats()[2], 3.0f);
-    if (GetParam() == EchoMode::Deferred) {
-        EXPECT_EQ(gui.text(kOutput), moduleText({"1.000000", "2.000000", "3.000000"}));
-    } else {
-        EXPECT_EQ(gui.text(kOutput), "1,2,3");
-        EXPECT_EQ(requests(GH_SET_PIN_TEXT), 0u);
-    }
+    EXPECT_EQ(gui.text(kOutput), "1,2,3");
+    EXPECT_EQ(requests(GH_SET_PIN_TEXT), 0u);
 }
 
 // The dispatch entry catches a failed allocation of the typed text; the guard

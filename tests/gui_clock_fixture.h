@@ -16,6 +16,7 @@
 
 namespace gui_clock {
 
+using tqhost::Echo;
 using tqhost::EchoMode;
 namespace module_clock = tqhost::module_clock;
 
@@ -24,13 +25,23 @@ using Request = std::pair<int32_t, int32_t>;
 
 class ClockedGui {
 public:
-    ClockedGui(const char* id, EchoMode echo) : gui(pack(), moduleIndex(id)) { gui.setEcho(echo); }
+    ClockedGui(const char* id, Echo echo) : gui(pack(), moduleIndex(id)) { gui.setEcho(echo); }
     ~ClockedGui() { EXPECT_TRUE(gui.errors().empty()) << gui.errors().front(); }
 
-    // The clock reads `milliseconds`, then one tick; whether the tick was sent.
+    // The clock reads `milliseconds`, then one tick; whether the tick was
+    // sent. A held echo delivers the tick's reports at once.
     bool tickAt(int32_t milliseconds) {
         module_clock::set(milliseconds);
-        return gui.tick(1) == 1;
+        const bool sent = gui.tick(1) == 1;
+        deliverHeld();
+        return sent;
+    }
+
+    // A held echo delivers what it holds now, round after round, until the
+    // module's reports cause no more writes; other echoes hold nothing.
+    void deliverHeld() {
+        for (int round = 0; gui.heldReports() > 0 && round < 100; ++round) gui.deliver();
+        EXPECT_EQ(gui.heldReports(), 0u) << "still reporting after 100 rounds";
     }
 
     // The requests the module made directly inside the host's calls since the

@@ -1,6 +1,6 @@
 // The GUI half of one text module driven through our host, loaded from the
 // built pack next to the test executable, once for each way the host can
-// report the module's own writes back (not at all, at once, afterwards).
+// report the module's own writes back (every entry of the host's kEchoes).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,24 +16,39 @@
 
 namespace gui_text {
 
+using tqhost::Echo;
 using tqhost::EchoMode;
 
 using tqhost::echoName;
 
 // Test name suffix: INSTANTIATE_TEST_SUITE_P(Echo, Suite, ValuesIn(kEchoModes), echoParamName).
-inline std::string echoParamName(const ::testing::TestParamInfo<EchoMode>& info) { return echoName(info.param); }
+inline std::string echoParamName(const ::testing::TestParamInfo<Echo>& info) { return echoName(info.param); }
 
-inline constexpr EchoMode kEchoModes[] = {EchoMode::None, EchoMode::Immediate, EchoMode::Deferred};
+inline constexpr const auto& kEchoModes = tqhost::kEchoes;
+
+// Whether the module has had the report of one own write by the time the
+// host's call returns: a held echo holds it until it delivers, and a
+// deferred one that reports changes only drops a write that changed nothing.
+inline bool reportsBack(Echo echo, bool changed = true) {
+    return echo.mode == EchoMode::Immediate || (echo.mode == EchoMode::Deferred && (changed || echo.everyWrite));
+}
 
 // A started GUI half (GM_INITIALISE with index 1) under the echo mode of the
 // test's parameter; the start-up requests are cleared from the log.
 template <uint32_t ModuleIndex>
-class GuiModuleTest : public ::testing::TestWithParam<EchoMode> {
+class GuiModuleTest : public ::testing::TestWithParam<Echo> {
 protected:
     GuiModuleTest() : gui(pack(), ModuleIndex) {
         gui.setEcho(GetParam());
         gui.initialise(1);
         gui.log().clear();
+    }
+
+    // A held echo delivers what it holds, round after round, until the
+    // module's reports cause no more writes; other echoes have nothing held.
+    void deliverHeld() {
+        for (int round = 0; gui.heldReports() > 0 && round < 100; ++round) gui.deliver();
+        EXPECT_EQ(gui.heldReports(), 0u) << "still reporting after 100 rounds";
     }
 
     // The module's requests of one opcode since the log was last cleared.

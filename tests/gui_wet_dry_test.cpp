@@ -14,7 +14,7 @@
 
 namespace {
 
-using tqhost::EchoMode;
+using tqhost::Echo;
 using tqhost::GuiInstance;
 using tqhost::LogEntry;
 
@@ -30,7 +30,7 @@ struct WetDryCase {
     std::vector<Write> writes;  // in order
 };
 
-class GuiWetDry : public ::testing::TestWithParam<std::tuple<WetDryCase, EchoMode>> {
+class GuiWetDry : public ::testing::TestWithParam<std::tuple<WetDryCase, Echo>> {
 protected:
     GuiWetDry() : gui(pack(), moduleIndex("tq_GuiWetDry2")) {}
 
@@ -61,8 +61,8 @@ TEST_P(GuiWetDry, WritesThePercentagesInOrder) {
 
 void PrintTo(const WetDryCase& c, std::ostream* out) { *out << "INPUT " << c.input; }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<WetDryCase, EchoMode>>& info) {
-    return "case" + std::to_string(info.index / 3) + "_" + tqhost::echoName(std::get<1>(info.param));
+std::string caseName(const ::testing::TestParamInfo<std::tuple<WetDryCase, Echo>>& info) {
+    return "case" + std::to_string(info.index / tqhost::kEchoes.size()) + "_" + tqhost::echoName(std::get<1>(info.param));
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, GuiWetDry, ::testing::Combine(::testing::Values
     WetDryCase{-0.0f, {{kDry, 100.0f}, {kWet, 100.0f}}},
     WetDryCase{7.5f, {{kWet, 100.0f}, {kDry, -50.0f}}},
     WetDryCase{kNaN, {}}),
-    ::testing::Values(EchoMode::None, EchoMode::Immediate, EchoMode::Deferred)),
+    ::testing::ValuesIn(tqhost::kEchoes)),
     caseName);
 
 // The branch follows the first reading of INPUT and the percentage the second.

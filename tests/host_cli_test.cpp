@@ -82,6 +82,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "set TEXT \"a b\"\nexpect UPPER \"A B\"\nset \"TICKS LEFT\" 2\nexpect-ticking yes\ntick 5\n"
                    "expect-ticking no\nexpect 2 0\n",
                    kExitOk, "6 expectations, 0 failed", ""},
+        // A held echo reports the panel's writes at deliver only; with
+        // FEEDBACK on, each report of B flips A, whose report doubles it into B.
+        ScriptCase{"panel_held",
+                   "gui fx_Panel\necho held per-pin\ninitialise\nset FEEDBACK yes\nset A 2\nexpect B 4\n"
+                   "deliver\nexpect A -1\nexpect B 4\ndeliver\nexpect B -2\n",
+                   kExitOk, "4 expectations, 0 failed", ""},
+        ScriptCase{"deliver_needs_a_held_echo", "gui fx_Panel\necho deferred\ndeliver\n", kExitUsage, "",
+                   "t.run:3: only a held echo (echo held) holds reports to deliver"},
+        ScriptCase{"echo_choices_belong_to_later_echoes", "echo immediate per-pin\n", kExitUsage, "",
+                   "t.run:1: usage: echo none|immediate|deferred|held [per-write|per-pin] [changes|every-write]"},
         // The clock starts at 0; tick … every moves it before each tick sent.
         ScriptCase{"clock_time_wait_and_spaced_ticks",
                    "time\ntime 1000\nwait 250\ntime\ngui fx_Panel\ninitialise\nset \"TICKS LEFT\" 2\n"

@@ -44,20 +44,20 @@ TEST_F(HostGui, CellsStartAtThePinDefaults) {
 }
 
 struct EchoCase {
-    EchoMode mode;
+    Echo echo;
     // Reports after setting A to 3 (B becomes 6), and after setting it to 3
     // again (B is written with 6 again, unchanged).
     std::vector<std::pair<int32_t, int>> first;
     std::vector<std::pair<int32_t, int>> again;
 };
 
-void PrintTo(const EchoCase& c, std::ostream* out) { *out << "echo mode " << static_cast<int>(c.mode); }
+void PrintTo(const EchoCase& c, std::ostream* out) { *out << echoWords(c.echo); }
 
 class HostGuiEcho : public HostGui, public ::testing::WithParamInterface<EchoCase> {};
 
 TEST_P(HostGuiEcho, ReportsTheModulesOwnWritesAsChosen) {
     const EchoCase& c = GetParam();
-    gui.setEcho(c.mode);
+    gui.setEcho(c.echo);
     gui.setValue(pin("A"), 3.0);
     EXPECT_FLOAT_EQ(gui.value(pin("B")), 6.0f);
     EXPECT_EQ(changeReports(), c.first);
@@ -69,11 +69,82 @@ TEST_P(HostGuiEcho, ReportsTheModulesOwnWritesAsChosen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, HostGuiEcho,
-    ::testing::Values(EchoCase{EchoMode::None, {{0, 0}}, {{0, 0}}},
+    ::testing::Values(EchoCase{{EchoMode::None}, {{0, 0}}, {{0, 0}}},
                       // From inside the set request, for every write.
-                      EchoCase{EchoMode::Immediate, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
-                      // After the handler returns, only for a changed value.
-                      EchoCase{EchoMode::Deferred, {{0, 0}, {1, 0}}, {{0, 0}}}));
+                      EchoCase{{EchoMode::Immediate}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}},
+                      // After the handler returns, only for a changed value ...
+                      EchoCase{{EchoMode::Deferred}, {{0, 0}, {1, 0}}, {{0, 0}}},
+                      // ... or for every write.
+                      EchoCase{{EchoMode::Deferred, false, true}, {{0, 0}, {1, 0}}, {{0, 0}, {1, 0}}},
+                      // Held until delivered.
+                      EchoCase{{EchoMode::Held, false, true}, {{0, 0}}, {{0, 0}}}));
+
+// A held echo sends nothing until deliver(), then one report per write or
+// one per pin, each reading the cell as it is at delivery; the writes those
+// reports cause are held for the next delivery.
+TEST_F(HostGui, AHeldEchoDeliversPerWriteOrPerPinWhenAsked) {
+    struct Case {
+        Echo echo;
+        std::vector<std::pair<int32_t, int>> delivered;  // the first delivery's reports
+    };
+    const Case cases[] = {
+        {{EchoMode::Held, false, false}, {{1, 0}, {1, 0}}},
+        {{EchoMode::Held, true, false}, {{1, 0}}},
+        {{EchoMode::Held, false, true}, {{1, 0}, {1, 0}, {1, 0}}},  // also the write of 8 over 8
+        {{EchoMode::Held, true, true}, {{1, 0}}},
+    };
+    for (const Case& c : cases) {
+        GuiInstance panel(library, testing::kPanel);
+        panel.setEcho(c.echo);
+        panel.setValue(panel.pinIndex("FEEDBACK"), 1, false);
+        for (double a : {3.0, 4.0, 4.0}) panel.setValue(panel.pinIndex("A"), a);  // B: 6, 8, 8
+        EXPECT_EQ(panel.log().select(LogEntry::Kind::Call, GM_PIN_VALUE_CHANGED).size(), 3u) << echoWords(c.echo);
+        panel.log().clear();
+        EXPECT_EQ(panel.deliver(), static_cast<int>(c.delivered.size())) << echoWords(c.echo);
+        std::vector<std::pair<int32_t, int>> reports;
+        for (const LogEntry& entry : panel.log().select(LogEntry::Kind::Call, GM_PIN_VALUE_CHANGED))
+            reports.emplace_back(entry.index, entry.depth);
+        EXPECT_EQ(reports, c.delivered) << echoWords(c.echo);
+        // Each report of B flipped A (from 4 to -3 and back), and those writes wait.
+        EXPECT_GT(panel.heldReports(), 0u) << echoWords(c.echo);
+        panel.log().clear();
+        panel.deliver();
+        EXPECT_EQ(panel.log().select(LogEntry::Kind::Call, GM_PIN_VALUE_CHANGED).front().index, panel.pinIndex("A"))
+            << echoWords(c.echo);
+        EXPECT_TRUE(panel.errors().empty()) << echoWords(c.echo);
+    }
+    GuiInstance deferred(library, testing::kPanel);
+    deferred.setEcho(EchoMode::Deferred);
+    EXPECT_THROW(deferred.deliver(), HostError) << "only a held echo holds reports";
+}
+
+TEST(EchoWords, EveryEchoOfTheTableReadsBackFromItsWords) {
+    for (const Echo echo : kEchoes) {
+        std::vector<std::string_view> words;
+        const std::string text = echoWords(echo);
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find(' ', start), text.size());
+            words.push_back(std::string_view(text).substr(start, end - start));
+            start = end + 1;
+        }
+        EXPECT_EQ(echoFromWords(words), echo) << text;
+    }
+    struct Case {
+        std::vector<std::string_view> words;
+        std::optional<Echo> echo;
+    };
+    const Case cases[] = {
+        {{"held"}, Echo{EchoMode::Held}},
+        {{"held", "every-write", "per-pin"}, Echo{EchoMode::Held, true, true}},
+        {{"deferred", "every-write"}, Echo{EchoMode::Deferred, false, true}},
+        {{"immediate", "per-pin"}, std::nullopt},  // the choices belong to deferred and held
+        {{"held", "per-pin", "per-write"}, std::nullopt},
+        {{"held", "changes", "changes"}, std::nullopt},
+        {{"later"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(echoFromWords(c.words), c.echo) << c.words.size() << " words";
+}
 
 TEST_F(HostGui, ImmediateReportArrivesBeforeTheSetRequestReturns) {
     gui.setEcho(EchoMode::Immediate);

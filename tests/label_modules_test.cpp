@@ -1,4 +1,4 @@
-// The three label modules through our host, in each of its three echo modes:
+// The three label modules through our host, under every kind of host:
 // what the engine does alike in all of them (start-up defaults, the empty-list
 // guard, "Clear", "Default Text", the time-out), then each module's own label.
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@ namespace {
 
 using gui_text::kEchoModes;
 using tq::labels::LabelRow;
+using tqhost::Echo;
 using tqhost::EchoMode;
 
 struct LabelModule {
@@ -53,7 +54,7 @@ std::string letteredList(char letter) {
 // "idle". Started with flag true, so nothing is written; the log is cleared.
 class LabelHalf {
 public:
-    LabelHalf(const LabelModule& module, EchoMode echo) : module(module), gui(pack(), moduleIndex(module.id)) {
+    LabelHalf(const LabelModule& module, Echo echo) : module(module), gui(pack(), moduleIndex(module.id)) {
         gui.setEcho(echo);
         gui.setValue(row().timeOut, 3, false);
         gui.setValue(row().clear, 1, false);
@@ -84,10 +85,10 @@ public:
     tqhost::GuiInstance gui;
 };
 
-class LabelEngine : public ::testing::TestWithParam<std::tuple<LabelModule, EchoMode>> {
+class LabelEngine : public ::testing::TestWithParam<std::tuple<LabelModule, Echo>> {
 protected:
     void TearDown() override { EXPECT_TRUE(half.gui.errors().empty()) << half.gui.errors().front(); }
-    EchoMode echo() const { return std::get<1>(GetParam()); }
+    Echo echo() const { return std::get<1>(GetParam()); }
 
     LabelHalf half{std::get<0>(GetParam()), std::get<1>(GetParam())};
     tqhost::GuiInstance& gui = half.gui;
@@ -151,7 +152,7 @@ TEST_P(LabelEngine, StartUpWithFlagFalseFillsOnlyEmptyPins) {
         EXPECT_EQ(firstRequest.index, 0);
         // Reported back, a new "Default Text" goes to the outputs like any change of it.
         const bool defaultWritten = c.blankPin != row.defaultText;
-        const std::string shown = echo() != EchoMode::None && defaultWritten ? "default text" : "";
+        const std::string shown = gui_text::reportsBack(echo()) && defaultWritten ? "default text" : "";
         EXPECT_EQ(fresh.text(row.firstOutput), shown);
         EXPECT_EQ(fresh.text(row.secondOutput), shown);
         EXPECT_TRUE(fresh.errors().empty()) << fresh.errors().front();
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, LabelDsp, ::testing::ValuesIn(kLabelModules),
 
 // ---- each module's own label ----
 
-class ModuleLabel : public ::testing::TestWithParam<EchoMode> {
+class ModuleLabel : public ::testing::TestWithParam<Echo> {
 protected:
     void TearDown() override {
         for (const LabelHalf* half : {&floatLabel, &floatLabel2, &boolLabel})

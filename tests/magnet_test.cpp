@@ -1,4 +1,4 @@
-// tq_Magnet through our host in the three echo modes: the magnet's defaults,
+// tq_Magnet through our host under every kind of host: the magnet's defaults,
 // the handle rule and its inverse for a value set from outside, the zone's
 // edges as 32-bit floats, and zero divisors written as IEEE results.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ enum Pin : int { kValue = 0, kValueCopy = 1, kHandle = 2, kIndicator = 3, kMagne
 
 constexpr double kUnset = -9.0;  // a value no rule writes
 
-class Magnet : public ::testing::TestWithParam<EchoMode> {
+class Magnet : public ::testing::TestWithParam<Echo> {
 protected:
     Magnet() : host("tq_Magnet", GetParam()) {
         for (int pin = kValue; pin <= kIndicator; ++pin) gui.setValue(pin, kUnset, false);
@@ -50,8 +50,9 @@ protected:
         return writes.empty() ? kUnset : writes.front();
     }
 
-    // Whether a host in this mode reports the module's write of pin 2 or 0 back.
-    bool reportsWrites() const { return GetParam() != EchoMode::None; }
+    // Whether a host in this mode has reported the module's write of pin 2 or
+    // 0 back by the time the change returns (a held echo has not).
+    bool reportsWrites() const { return gui_text::reportsBack(GetParam()); }
 
     ClockedGui host;
     tqhost::GuiInstance& gui = host.gui;
@@ -224,27 +225,25 @@ TEST_P(Magnet, ItsOwnValueReportedLateIsNotTakenAsAValueFromOutside) {
         EXPECT_LE(gui.log().requests(GH_SET_PIN_VALUE).size(), 5u)
             << "M " << c.m << ", S " << c.s << ": the copy, the handle, and the handle rule's three writes";
     }
-    // A value from outside equal to the one the module wrote is taken as such.
+    // A value from outside equal to the one the module wrote a second ago is taken as such.
     start(0.5, 0.25);
     moveHandle(0.125);
+    module_clock::advance(1000);
     gui.setValue(kValue, 0.75);
+    module_clock::advance(1000);
     gui.setValue(kValue, 0.25);
     EXPECT_EQ(gui.value(kHandle), 0.125);
 }
 
 // M 0.5, S 0.25: the handle at 0.3 snaps the value to 0.5; a control that
-// then writes 0.5 moves the handle to 0.5. A host that never reports the
-// module's own writes has it take the first such write as the echo of its own.
-TEST_P(Magnet, AControlWritingTheValueTheMagnetJustWroteRunsTheValueRule) {
+// writes 0.5 a second later moves the handle to 0.5.
+TEST_P(Magnet, AControlWritingTheValueTheMagnetWroteRunsTheValueRule) {
     start(0.5, 0.25);
     moveHandle(0.3);
     ASSERT_EQ(gui.value(kValue), 0.5);
     gui.log().clear();
+    module_clock::advance(1000);
     gui.setValue(kValue, 0.5);
-    if (!reportsWrites()) {
-        EXPECT_TRUE(host.writes(kHandle).empty()) << "taken as the magnet's own 0.5";
-        gui.setValue(kValue, 0.5);
-    }
     EXPECT_EQ(firstWrite(kHandle), 0.5);
     EXPECT_EQ(gui.value(kHandle), 0.5);
 }

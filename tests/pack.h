@@ -34,8 +34,8 @@ inline ::testing::AssertionResult allocatesNothingAtRuntime(const tqhost::DspIns
 
 namespace tqhost {
 
-inline const char* echoName(EchoMode mode) { return echoModeNames(mode).identifier; }
+inline std::string echoName(Echo echo) { return echoIdentifier(echo); }
 
-inline void PrintTo(EchoMode mode, std::ostream* out) { *out << echoName(mode); }
+inline void PrintTo(Echo echo, std::ostream* out) { *out << echoName(echo); }
 
 }  // namespace tqhost

@@ -1,4 +1,4 @@
-// tq_PeakHold through our host in the three echo modes, with a controlled
+// tq_PeakHold through our host under every echo of the host, with a controlled
 // millisecond clock: the reset, the nine ignored changes, the peak capped at
 // 1.0, the hold time, the geometric fall to below 0.001, and the hold test
 // across the end of the clock's 32-bit range.
@@ -17,7 +17,7 @@ using namespace gui_clock;
 
 enum Pin : int { kPosition = 0, kPeak = 1, kFall = 2, kHoldMs = 3 };
 
-class PeakHold : public ::testing::TestWithParam<EchoMode> {
+class PeakHold : public ::testing::TestWithParam<Echo> {
 protected:
     PeakHold() : host("tqPeakHold", GetParam()) {
         gui.setValue(kPosition, 0.0, false);
@@ -59,8 +59,7 @@ TEST_P(PeakHold, TheFirstNineChangesAfterAResetAreIgnoredAltogether) {
         EXPECT_EQ(gui.value(kPosition), 0.0);
         EXPECT_EQ(gui.value(kPeak), 0.0);
         EXPECT_FALSE(gui.ticksEnabled());
-        const EchoMode echo = GetParam();
-        const bool resetReported = echo == EchoMode::Immediate || (echo == EchoMode::Deferred && before != 0.0);
+        const bool resetReported = gui_text::reportsBack(GetParam(), before != 0.0);
         int ignored = 0;
         while (!takesChanges() && ignored < 20) ++ignored;
         EXPECT_EQ(ignored, resetReported ? 7 : 9) << "pins at " << before << " before the reset";

@@ -88,7 +88,7 @@ TEST_P(TextPass, ReportsOfItsOwnPassesAndTimeoutWritesAreIgnored) {
             if (entry.kind == tqhost::LogEntry::Kind::Call) nestedReports += entry.opcode == GM_PIN_VALUE_CHANGED;
             if (entry.kind == tqhost::LogEntry::Kind::Request) nestedRequests += entry.depth > 1;
         }
-        EXPECT_EQ(nestedReports, GetParam() == EchoMode::Immediate ? 2u : 0u) << "MODE " << d.mode;
+        EXPECT_EQ(nestedReports, GetParam().mode == EchoMode::Immediate ? 2u : 0u) << "MODE " << d.mode;
         EXPECT_EQ(nestedRequests, 0u) << "MODE " << d.mode;
     }
 }
@@ -198,7 +198,6 @@ TEST_P(TextPass, DefaultTextChangeWritesOutputAtOnceAndLeavesTheCount) {
 // back on OUTPUT is a pass to INPUT, so INPUT follows exactly when the host
 // reports the write.
 TEST_P(TextPass, DefaultTextChangeInModeOneIsPassedOnWhenTheHostReportsIt) {
-    const EchoMode echo = GetParam();
     for (bool outputAlreadyHoldsIt : {false, true}) {
         configure(1, 0, "old default");
         gui.tick(1);  // ends any count left by the case before
@@ -207,7 +206,7 @@ TEST_P(TextPass, DefaultTextChangeInModeOneIsPassedOnWhenTheHostReportsIt) {
         gui.setText(kOutput, outputAlreadyHoldsIt ? "def" : "out", false);
         gui.setText(kDefText, "def");
         EXPECT_EQ(gui.text(kOutput), "def");
-        const bool reported = echo == EchoMode::Immediate || (echo == EchoMode::Deferred && !outputAlreadyHoldsIt);
+        const bool reported = reportsBack(GetParam(), !outputAlreadyHoldsIt);
         SCOPED_TRACE(reported ? "write reported" : "write not reported");
         EXPECT_EQ(gui.text(kInput), reported ? "def" : "in");
         EXPECT_EQ(gui.ticksEnabled(), reported) << "a pass starts the count";

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/engine/member_bytes.h"
 #include "host/engine/pin_value.h"
@@ -109,10 +110,13 @@ int32_t GuiInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
 
 void GuiInstance::reportOwnWrite(int index, bool changed) {
     if (m_closing) return;  // the instance is going away: nothing more is sent into it
-    switch (m_echo) {
+    switch (m_echo.mode) {
         case EchoMode::None: return;
         case EchoMode::Deferred:
-            if (changed) m_deferred.push_back(index);
+        case EchoMode::Held:
+            if (!changed && !m_echo.everyWrite) return;
+            if (m_echo.perPin && std::find(m_deferred.begin(), m_deferred.end(), index) != m_deferred.end()) return;
+            m_deferred.push_back(index);
             return;
         case EchoMode::Immediate:
             if (m_echoOverflow) return;
@@ -129,19 +133,101 @@ void GuiInstance::reportOwnWrite(int index, bool changed) {
     }
 }
 
+// One report of a deferred or held write, unless one call has caused too many.
+bool GuiInstance::sendLaterReport(int index) {
+    if (++m_echoReports > kMaxEchoReports) {
+        noteError("the module's own writes do not settle: more than " + std::to_string(kMaxEchoReports) + " " +
+                  kEchoModeNames[static_cast<int>(m_echo.mode)].word + " change reports (last write to \"" +
+                  m_pins[index].name + "\"); the rest were dropped");
+        m_deferred.clear();
+        return false;
+    }
+    callModule(GM_PIN_VALUE_CHANGED, index, 0, nullptr, 0.0f);
+    return true;
+}
+
 void GuiInstance::drainDeferred() {
+    if (m_echo.mode != EchoMode::Deferred) return;
     while (!m_deferred.empty() && m_record != nullptr) {
         const int index = m_deferred.front();
         m_deferred.pop_front();
-        if (++m_echoReports > kMaxEchoReports) {
-            noteError("the module's own writes do not settle: more than " + std::to_string(kMaxEchoReports) +
-                      " deferred change reports (last write to \"" + m_pins[index].name +
-                      "\"); the rest were dropped");
-            m_deferred.clear();
-            return;
-        }
-        callModule(GM_PIN_VALUE_CHANGED, index, 0, nullptr, 0.0f);
+        if (!sendLaterReport(index)) return;
     }
+}
+
+int GuiInstance::deliver() {
+    if (m_record == nullptr) throw HostError("GUI call after GM_CLOSE");
+    if (m_echo.mode != EchoMode::Held) throw HostError("only a held echo (echo held) holds reports to deliver");
+    m_echoReports = 0;
+    std::deque<int> held;
+    held.swap(m_deferred);
+    int sent = 0;
+    for (const int index : held) {
+        if (m_record == nullptr || !sendLaterReport(index)) break;
+        ++sent;
+    }
+    return sent;
+}
+
+// ---- echo names ----
+
+namespace {
+
+const EchoWordNames& modeNames(Echo echo) { return kEchoModeNames[static_cast<int>(echo.mode)]; }
+const EchoWordNames& groupingNames(Echo echo) { return kEchoGroupingNames[echo.perPin]; }
+const EchoWordNames& filterNames(Echo echo) { return kEchoFilterNames[echo.everyWrite]; }
+
+}  // namespace
+
+std::string echoWords(Echo echo) {
+    if (!echo.reportsLater()) return modeNames(echo).word;
+    return std::string(modeNames(echo).word) + " " + groupingNames(echo).word + " " + filterNames(echo).word;
+}
+
+std::string echoDescription(Echo echo) {
+    if (!echo.reportsLater()) return modeNames(echo).described;
+    return std::string(modeNames(echo).described) + ", " + groupingNames(echo).described + ", " +
+           filterNames(echo).described;
+}
+
+std::string echoIdentifier(Echo echo) {
+    if (!echo.reportsLater()) return modeNames(echo).identifier;
+    return std::string(modeNames(echo).identifier) + groupingNames(echo).identifier + filterNames(echo).identifier;
+}
+
+std::string echoChoices() {
+    auto alternatives = [](const auto& names) {
+        std::string text;
+        for (const EchoWordNames& name : names) text += (text.empty() ? "" : "|") + std::string(name.word);
+        return text;
+    };
+    return alternatives(kEchoModeNames) + " [" + alternatives(kEchoGroupingNames) + "] [" +
+           alternatives(kEchoFilterNames) + "]";
+}
+
+std::optional<Echo> echoFromWords(const std::vector<std::string_view>& words) {
+    if (words.empty()) return std::nullopt;
+    Echo echo;
+    const auto mode = std::find_if(std::begin(kEchoModeNames), std::end(kEchoModeNames),
+                                   [&](const EchoWordNames& names) { return words[0] == names.word; });
+    if (mode == std::end(kEchoModeNames)) return std::nullopt;
+    echo.mode = static_cast<EchoMode>(mode - std::begin(kEchoModeNames));
+    bool grouped = false, filtered = false;
+    for (size_t i = 1; i < words.size(); ++i) {
+        if (!echo.reportsLater()) return std::nullopt;
+        bool named = false;
+        for (bool choice : {false, true}) {
+            if (words[i] == kEchoGroupingNames[choice].word && !grouped) {
+                echo.perPin = choice;
+                grouped = named = true;
+            } else if (words[i] == kEchoFilterNames[choice].word && !filtered) {
+                echo.everyWrite = choice;
+                filtered = named = true;
+            }
+        }
+        if (!named) return std::nullopt;
+    }
+    return echo;
 }
 
 // ---- requests from the module ----

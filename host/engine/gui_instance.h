@@ -3,6 +3,7 @@
 // a choice of how the module's own writes come back to it. [ui thread]
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -16,28 +17,75 @@
 
 namespace tqhost {
 
-// How the host reports the module's own pin writes back to it.
+// When the host reports the module's own pin writes back to it.
 enum class EchoMode {
     None,       // not at all
     Immediate,  // GM_PIN_VALUE_CHANGED from inside the set request, for every write
-    Deferred,   // after the module's handler returns, only writes that changed a value
+    Deferred,   // once the outermost call into the module has returned
+    Held,       // when deliver() is called: ticks, clock steps and outside writes can come first
 };
 
-// Each echo mode, in order, with its names: the word a scenario chooses it
-// by, the words a report describes it with, and a name of letters only (for
-// test names).
-struct EchoModeNames {
-    EchoMode mode;
+// How the host reports the module's own writes: when, and for a deferred or
+// held echo, whether one report stands for each write or for all the writes
+// to one pin since the last delivery, and whether writes that left the value
+// as it was are reported too. Immediate reports every write, each at once.
+struct Echo {
+    EchoMode mode = EchoMode::None;
+    bool perPin = false;
+    bool everyWrite = false;
+    bool operator==(const Echo&) const = default;
+
+    bool reportsLater() const { return mode == EchoMode::Deferred || mode == EchoMode::Held; }
+};
+
+// The names of the echo modes and of the two choices of a later echo, in
+// order: the word a scenario chooses it by, the words a report describes it
+// with, and a name of letters only (for test names).
+struct EchoWordNames {
     const char* word;
     const char* described;
     const char* identifier;
 };
-inline constexpr EchoModeNames kEchoModeNames[] = {
-    {EchoMode::None, "none", "no echo", "NoEcho"},
-    {EchoMode::Immediate, "immediate", "immediate echo", "ImmediateEcho"},
-    {EchoMode::Deferred, "deferred", "deferred echo", "DeferredEcho"},
+inline constexpr EchoWordNames kEchoModeNames[] = {
+    {"none", "no echo", "NoEcho"},
+    {"immediate", "immediate echo", "ImmediateEcho"},
+    {"deferred", "deferred echo", "DeferredEcho"},
+    {"held", "held echo", "HeldEcho"},
 };
-inline const EchoModeNames& echoModeNames(EchoMode mode) { return kEchoModeNames[static_cast<int>(mode)]; }
+inline constexpr EchoWordNames kEchoGroupingNames[] = {
+    {"per-write", "one report per write", "PerWrite"},
+    {"per-pin", "one report per pin", "PerPin"},
+};
+inline constexpr EchoWordNames kEchoFilterNames[] = {
+    {"changes", "changes only", "Changes"},
+    {"every-write", "every write", "EveryWrite"},
+};
+
+// Every kind of host: no echo, immediate, and deferred and held with each
+// grouping and filter.
+inline constexpr auto kEchoes = [] {
+    std::array<Echo, 2 + 2 * 4> echoes{};
+    size_t next = 0;
+    echoes[next++] = {EchoMode::None};
+    echoes[next++] = {EchoMode::Immediate};
+    for (EchoMode mode : {EchoMode::Deferred, EchoMode::Held})
+        for (bool perPin : {false, true})
+            for (bool everyWrite : {false, true}) echoes[next++] = {mode, perPin, everyWrite};
+    return echoes;
+}();
+
+// "held per-pin every-write": the words a scenario's echo command takes.
+std::string echoWords(Echo echo);
+// "held echo, one report per pin, every write".
+std::string echoDescription(Echo echo);
+// "HeldEchoPerPinEveryWrite".
+std::string echoIdentifier(Echo echo);
+// "none|immediate|deferred|held [per-write|per-pin] [changes|every-write]".
+std::string echoChoices();
+// The echo the words name (a mode, then for deferred or held the two
+// choices in any order, per-write and changes when left out); nothing when
+// they name none.
+std::optional<Echo> echoFromWords(const std::vector<std::string_view>& words);
 
 class GuiInstance {
 public:
@@ -59,12 +107,21 @@ public:
     GuiPlugRecord* record() const { return m_record; }  // null once closed
     bool isClosed() const { return m_record == nullptr; }
 
-    void setEcho(EchoMode mode) { m_echo = mode; }
-    EchoMode echo() const { return m_echo; }
+    // A change of echo drops the reports held or deferred so far.
+    void setEcho(Echo echo) {
+        m_echo = echo;
+        m_deferred.clear();
+    }
+    void setEcho(EchoMode mode) { setEcho(Echo{mode}); }
+    Echo echo() const { return m_echo; }
+    // Held echo: sends the reports held now, in order, and holds the ones
+    // their handling causes for the next call; returns how many it sent.
+    int deliver();
+    size_t heldReports() const { return m_deferred.size(); }
 
     // ---- host to module ----
     // Every call goes through dispatch(); in deferred mode the module's
-    // changing writes are reported once the outermost call has returned.
+    // writes are reported once the outermost call has returned.
     int32_t dispatch(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr,
                      float floatValue = 0.0f);
     int32_t initialise(int32_t index = 0) { return dispatch(GM_INITIALISE, index); }
@@ -123,6 +180,7 @@ private:
     int32_t callModule(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue);
     void reportOwnWrite(int index, bool changed);
     void drainDeferred();
+    bool sendLaterReport(int index);
 
     std::string cellText(const Cell& cell) const;
     const char* hostText(std::string_view text);
@@ -132,14 +190,14 @@ private:
     GuiPlugRecord* m_record = nullptr;
     std::vector<PinInfo> m_pins;
     std::vector<Cell> m_cells;  // by table index
-    EchoMode m_echo = EchoMode::None;
+    Echo m_echo;
     bool m_ticksEnabled = false;
     std::optional<uint8_t> m_lastTickResult;
     bool m_closing = false;   // GM_CLOSE sent: the instance is being closed or destroyed
     int m_depth = 0;          // host-to-module calls in progress
     int m_echoReports = 0;    // reports since the outermost call began
     bool m_echoOverflow = false;
-    std::deque<int> m_deferred;
+    std::deque<int> m_deferred;  // pins of the writes to report, deferred or held
     LowArray<char> m_textResult;  // text handed out by GH_GET_PIN_TEXT
     RequestLog m_log{Half::Gui};
     std::vector<std::string> m_errors;

@@ -70,6 +70,8 @@ int Runner::run(std::istream& script) {
     return m_failures > 0 ? kExitExpectationFailed : kExitOk;
 }
 
+const std::string Runner::kEchoUsage = "echo " + echoChoices();
+
 const Runner::Command Runner::kCommands[] = {
     {"dsp", 1, 1, "dsp MODULE", &Runner::createDsp},
     {"gui", 1, 1, "gui MODULE", &Runner::createGui},
@@ -83,7 +85,8 @@ const Runner::Command Runner::kCommands[] = {
     {"status", 2, 2, "status PIN one-shot|streaming|stopped|N", &Runner::status},
     {"connect", 2, 2, "connect PIN yes|no", &Runner::connect},
     {"process", 1, 1, "process FRAMES", &Runner::process},
-    {"echo", 1, 1, "echo none|immediate|deferred", &Runner::echo},
+    {"echo", 1, 3, kEchoUsage.c_str(), &Runner::echo},
+    {"deliver", 0, 0, "deliver", &Runner::deliver},
     {"initialise", 0, 1, "initialise [N]", &Runner::initialise},
     {"tick", 0, 3, "tick [N [every MS]]", &Runner::tick},
     {"time", 0, 1, "time [MS]", &Runner::time},
@@ -181,12 +184,15 @@ void Runner::process(const Args& args) {
 }
 
 void Runner::echo(const Args& args) {
-    const auto named = std::find_if(std::begin(kEchoModeNames), std::end(kEchoModeNames),
-                                    [&](const EchoModeNames& names) { return args[0].text == names.word; });
-    if (named == std::end(kEchoModeNames)) throw HostError("echo none|immediate|deferred");
-    m_echo = named->mode;
+    std::vector<std::string_view> words;
+    for (const Token& arg : args) words.push_back(arg.text);
+    const std::optional<Echo> named = echoFromWords(words);
+    if (!named) throw HostError("usage: " + kEchoUsage);
+    m_echo = *named;
     if (m_gui) m_gui->setEcho(m_echo);
 }
+
+void Runner::deliver(const Args&) { gui().deliver(); }
 
 void Runner::initialise(const Args& args) {
     gui().initialise(args.empty() ? 0 : parseInt32(args[0], "initialise index"));

@@ -37,6 +37,7 @@ private:
         const char* usage;
         void (Runner::*run)(const Args&);
     };
+    static const std::string kEchoUsage;
     static const Command kCommands[];
 
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
@@ -96,6 +97,7 @@ private:
     void connect(const Args& args);
     void process(const Args& args);
     void echo(const Args& args);
+    void deliver(const Args&);
     void initialise(const Args& args);
     void tick(const Args& args);
     // The millisecond clock the modules read: it starts at 0 and moves only by these.
@@ -162,7 +164,7 @@ private:
     std::unique_ptr<DspInstance> m_dsp;
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;
-    EchoMode m_echo = EchoMode::None;
+    Echo m_echo;
     module_clock::Control m_clock{0};
 };
 

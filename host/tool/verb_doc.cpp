@@ -217,6 +217,9 @@ Reference reference(const Library& library, const std::map<uint32_t, std::string
               "unset: the host has written nothing to it (a DSP input without one starts at 0 or the empty text). "
               "One volt on a panel is a sample value of 0.1."),
     };
+    const auto& modules = library.modules();
+    if (std::any_of(modules.begin(), modules.end(), [](const ModuleInfo& m) { return descriptorOf(m.id) != nullptr; }))
+        result.intro.push_back(prose(kOwnWritesDoc));
     result.contents.header = {"Index", "Identifier", "Name"};
     for (const ModuleInfo& module : library.modules()) {
         result.contents.rows.push_back(

@@ -3,8 +3,10 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string>
 
 #include "host/base/output_file.h"
+#include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
 #include "host/scenario/script.h"
 #include "host/tool/verbs.h"
@@ -13,7 +15,7 @@ namespace tqhost {
 
 namespace {
 
-const char* const kUsage =
+const std::string kUsage = std::string(
     "usage: tqhost run [--record] LIB SCENARIO...\n"
     "  Plays each scenario file against the pack and reports its expectations; with several, a last\n"
     "  line counts them. A scenario that cannot be read, or stops at a line it cannot carry out, is an\n"
@@ -59,9 +61,15 @@ const char* const kUsage =
     "                                while the module sleeps (an event wakes it); process 0 delivers the\n"
     "                                events due now; an event due at the clock where process stops\n"
     "                                waits for the next process (a switch at 5000 after process 5000)\n"
-    "  echo none|immediate|deferred  how the GUI half's own writes come back to it: not at all; at once,\n"
-    "                                from inside the write, for every write; after its handler returns,\n"
-    "                                only writes that changed the value\n"
+    "  echo ") + echoChoices() + "\n" +
+    "                                how the GUI half's own writes come back to it: none, not at all;\n"
+    "                                immediate, at once, from inside the write, for every write; deferred,\n"
+    "                                after the host's call into the module returns; held, at the next\n"
+    "                                deliver. A deferred or held echo sends one report per write or one\n"
+    "                                per pin for all its writes, for changes only or for every write (also\n"
+    "                                one that leaves the value as it was); per-write changes if not given\n"
+    "  deliver                       send the reports a held echo holds, in order; the writes their\n"
+    "                                handling makes are held for the next deliver\n" +
     "  initialise [N]                GM_INITIALISE with index N (0)\n"
     "  tick [N [every MS]]           up to N GM_TICK (1), stopping when the module switches ticks off;\n"
     "                                with every, the millisecond clock moves on MS before each tick\n"
@@ -146,6 +154,6 @@ const OptionSpec kOptions[] = {{"--record", OptionKind::flag}};
 
 }  // namespace
 
-const Verb kRunVerb{"run", kUsage, kOptions, &run};
+const Verb kRunVerb{"run", kUsage.c_str(), kOptions, &run};
 
 }  // namespace tqhost

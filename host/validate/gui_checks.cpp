@@ -39,29 +39,46 @@ std::string protocolFault(const GuiInstance& gui, const std::string& when) {
     return gui.errors().empty() ? "" : when + ": " + gui.errors().front();
 }
 
-// Random changes of the GUI pins in every echo mode, with and without ticks,
-// while the millisecond clock the pack reads moves on from a random start
-// (which may be close to its wrap).
+// Random changes of the GUI pins under every kind of echo, with and without
+// ticks, while the millisecond clock the pack reads moves on from a random
+// start (which may be close to its wrap). A held echo holds the reports of
+// the module's writes across ticks, changes and clock steps for up to
+// kMostHeld, within which a module can know its own writes by time.
 GuiFindings driveGui(CheckContext& c) {
+    constexpr int32_t kMostHeld = 100;  // ms
     GuiFindings found;
-    for (const EchoModeNames& echo : kEchoModeNames)
+    for (const Echo echo : kEchoes)
         for (bool ticking : {true, false}) {
-            const std::string place = std::string(" with ") + echo.described + (ticking ? ", ticks sent" : ", no ticks");
+            const std::string place = " with " + echoDescription(echo) + (ticking ? ", ticks sent" : ", no ticks");
             const module_clock::Control time(static_cast<int32_t>(c.random()));
             auto gui = makeGui(c);
-            gui->setEcho(echo.mode);
+            gui->setEcho(echo);
             gui->initialise();
             std::vector<int> guiPins;
             for (const PinInfo& pin : gui->pins())
                 if (pin.isGuiPin()) guiPins.push_back(pin.tableIndex);
             TickRequests ticks;
+            int32_t held = 0;  // how long the oldest held report has waited, ms
+            auto pause = [&] {
+                const int32_t step = randomPause(c.random);
+                if (held + step > kMostHeld) {
+                    for (int round = 0; gui->heldReports() > 0 && round < 100; ++round) gui->deliver();
+                    held = 0;
+                }
+                held = gui->heldReports() > 0 ? held + step : 0;
+                module_clock::advance(step);
+            };
             for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty() && found.protocol.empty(); ++step) {
                 const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
                 setRandomInput(*gui, pin, c.random);
-                module_clock::advance(randomPause(c.random));
+                pause();
                 for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {
                     gui->tick(1);
-                    module_clock::advance(randomPause(c.random));
+                    pause();
+                }
+                if (echo.mode == EchoMode::Held && c.random() % 3 == 0) {
+                    gui->deliver();
+                    held = 0;
                 }
                 found.protocol = protocolFault(*gui, "after a change of " + pinLabel(pin) + place);
                 followTicks(*gui, ticks);

@@ -36,7 +36,7 @@ constexpr Check kChecks[] = {
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
     {"gui-random-changes",
-     "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
+     "random GUI pin changes, ticks and time, under every echo of the host, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
      "the GUI half asks for ticks only with 0 or 1 and has switched them off when it is closed", &guiTicksConsistent},
     {"instances-independent",
