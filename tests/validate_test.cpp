@@ -110,10 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {"passed  fx_UnloadExit  module-halves", "failed  fx_UnloadExit  dsp-lifecycle",
                       "the child process ended (exit status 3) after the check, while the pack was unloaded"},
                      ""},
-        // The quick grid keeps 192 kHz, where fx_PastStamp's fault is.
+        // The quick grid keeps 768 kHz, the highest rate, where fx_PastStamp's fault is.
         ValidateCase{"quick_grid_keeps_the_highest_rate",
                      {"--module", "fx_PastStamp", "--quick", "--include", "^dsp-process-protocol$"},
-                     kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 192000 Hz"}, ""},
+                     kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 768000 Hz"}, ""},
+        ValidateCase{"quick_grid_keeps_the_lowest_rate",
+                     {"--module", "fx_NaNAt8k", "--quick", "--include", "^dsp-process-finite-audio$"},
+                     kExitExpectationFailed, {"failed  fx_NaNAt8k  dsp-process-finite-audio", "is nan at 8000 Hz"}, ""},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
                      {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
@@ -257,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_PastStamp", "dsp-process-protocol",
                    "HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1 at 192000 Hz"},
         // Each check in a child of its own: only the hundred rounds of
-        // dsp-lifecycle open the module 57 times.
-        CaughtCase{"fx_PoolOf56", "dsp-lifecycle", "round 57: HM_PIN_BUFFER: DSP pin 99 does not exist",
+        // dsp-lifecycle open the module 81 times.
+        CaughtCase{"fx_PoolOf80", "dsp-lifecycle", "round 81: HM_PIN_BUFFER: DSP pin 99 does not exist",
                    {"--isolate", "test"}},
         CaughtCase{"fx_EchoFault", "gui-random-changes",
                    "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99"},
@@ -273,8 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_FlushLeftOn", "processor-state-kept", "MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)"},
         CaughtCase{"fx_DenormalDivisor", "unusual-host-states",
                    "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave "},
+        CaughtCase{"fx_NaNAt8k", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 8000 Hz, block size 1"},
+        CaughtCase{"fx_NaNAtFraction", "dsp-process-finite-audio",
+                   "\"OUT\" sample 0 is nan at 44100.5 Hz, block size 1"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
-                   "at clock 44160, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
+                   "at clock 88256, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
 
 #ifdef _WIN32

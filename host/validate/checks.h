@@ -3,6 +3,8 @@
 // (validate_checks.cpp) lists, one family a file.
 #pragma once
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -33,6 +35,22 @@ inline std::unique_ptr<GuiInstance> makeGui(CheckContext& c) { return makeHalf<G
 template <class Instance>
 void requireNoErrors(const Instance& instance, const std::string& when) {
     if (!instance.errors().empty()) fail(when + ": " + instance.errors().front());
+}
+
+// The grid of the DSP checks: every sample rate a host may run at, the usual
+// one first, and the block sizes. The quick grid keeps the lowest and the
+// highest rate and four block sizes.
+inline constexpr float kGridRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f, 8000.0f,
+                                       11025.0f, 22050.0f, 44100.5f, 384000.0f, 768000.0f};
+inline constexpr int32_t kGridBlockSizes[] = {1, 16, 64, 512, 1024, 4096};
+inline bool inGrid(const CheckContext& c, float rate, int32_t block) {
+    if (!c.quick) return true;
+    const auto [lowest, highest] = std::minmax_element(std::begin(kGridRates), std::end(kGridRates));
+    return (rate == *lowest || rate == *highest) && block != 16 && block != 1024;
+}
+// "at 44100.5 Hz, block size 64"
+inline std::string gridPlace(float rate, int32_t block) {
+    return "at " + shortestText(rate) + " Hz, block size " + std::to_string(block);
 }
 
 inline std::string pinLabel(const PinInfo& pin) {

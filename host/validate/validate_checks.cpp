@@ -24,7 +24,8 @@ constexpr Check kChecks[] = {
     {"gui-lifecycle", "the GUI half is created, initialised and closed 100 times without a protocol fault",
      &guiLifecycle},
     {"dsp-process-no-allocation",
-     "no DSP call allocates heap memory at 44.1 to 192 kHz and block sizes 1 to 4096 with noise and random inputs",
+     "no DSP call allocates heap memory at 8 to 768 kHz (and 44100.5 Hz) and block sizes 1 to 4096 with noise and "
+     "random inputs",
      &dspNoAllocation},
     {"dsp-process-finite-audio", "no audio output sample is NaN or infinite from finite inputs, over the same grid",
      &dspFiniteAudio},

@@ -152,6 +152,13 @@ float infiniteAtBlockSize1(const Gain& module, int32_t, float value) {
 float notANumberPastTheBlockSize(const Gain& module, int32_t frame, float value) {
     return frame >= module.record.blockSize ? kNaN : value;
 }
+float notANumberBelow11025Hz(const Gain& module, int32_t, float value) {
+    return module.record.sampleRate < 11025.0f ? kNaN : value;
+}
+float notANumberAtAFractionalRate(const Gain& module, int32_t, float value) {
+    const float rate = module.record.sampleRate;
+    return rate != static_cast<float>(static_cast<int32_t>(rate)) ? kNaN : value;
+}
 float dividesByADenormal(const Gain&, int32_t, float value) {
     static volatile float denormal = 1e-40f;
     return value * (denormal / denormal);
@@ -166,18 +173,21 @@ void stampInThePastAbove96k(const Gain& module, int32_t&, uint32_t& stamp) {
 
 void asksForNoPin(Gain& module) { module.call(HM_PIN_BUFFER, 99); }
 
-// A pool of 56 slots, one taken at every DM_OPEN and never given back: the 57th open faults.
-constexpr int kPoolSlots = 56;
+// A pool of 80 slots, one taken at every DM_OPEN and never given back: the
+// 81st open faults, which only the 100 rounds of dsp-lifecycle reach (a drive
+// of the grid opens the half 60 times).
+constexpr int kPoolSlots = 80;
 int poolSlotsTaken;
 void takesAPoolSlot(Gain& module) {
     if (++poolSlotsTaken > kPoolSlots) asksForNoPin(module);
 }
 
-// Schedules a call a second ahead, which asks for the buffer of no pin when it is delivered.
+// Schedules a call two seconds ahead, which asks for the buffer of no pin when
+// it is delivered: later than the longest drive of the grid at 8 kHz goes.
 void schedulesALateCall(Gain& module) {
     ModuleEvent late{};
     late.time_stamp =
-        static_cast<uint32_t>(module.call(HM_SAMPLE_CLOCK)) + static_cast<uint32_t>(module.record.sampleRate);
+        static_cast<uint32_t>(module.call(HM_SAMPLE_CLOCK)) + static_cast<uint32_t>(2 * module.record.sampleRate);
     late.eventType = EV_MEMBER_CALL;
     module.call(HM_QUEUE_EVENT, 0, 0, &late);
 }
@@ -240,7 +250,7 @@ constexpr FaultyModule kModules[] = {
      .sample = notANumberPastTheBlockSize},
     {.id = "fx_PastStamp", .fault = "above 96 kHz stamps its statuses one sample before the event",
      .report = stampInThePastAbove96k},
-    {.id = "fx_PoolOf56", .fault = "takes a slot of a pool of 56 at every DM_OPEN and never gives it back",
+    {.id = "fx_PoolOf80", .fault = "takes a slot of a pool of 80 at every DM_OPEN and never gives it back",
      .opened = takesAPoolSlot},
     {.id = "fx_EchoFault", .fault = "the GUI half answers a report of its own write with a write to no pin",
      .changed = answersItsOwnEcho},
@@ -259,10 +269,13 @@ constexpr FaultyModule kModules[] = {
      .fault = "scales by a denormal divided by itself, which denormals-are-zero makes NaN",
      .sample = dividesByADenormal},
     {.id = "fx_LateCallFault",
-     .fault = "at DM_OPEN schedules a call a second ahead, which asks for the buffer of no pin",
+     .fault = "at DM_OPEN schedules a call two seconds ahead, which asks for the buffer of no pin",
      .opened = schedulesALateCall, .memberCall = asksForNoPin},
     {.id = "fx_AlignedStack", .fault = "crashes in a process call entered with the stack off its 16-byte alignment",
      .process = requiresAlignedStack},
+    {.id = "fx_NaNAt8k", .fault = "outputs NaN at sample rates below 11025 Hz", .sample = notANumberBelow11025Hz},
+    {.id = "fx_NaNAtFraction", .fault = "outputs NaN at a sample rate that is not a whole number",
+     .sample = notANumberAtAFractionalRate},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
