@@ -31,10 +31,13 @@ struct ValidateCase {
 
 void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
 
-// The reason of every check the text output of a run reports failed on
-// `module`, by check name (with " #N" under --repeat).
-std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module) {
-    const std::string prefix = "failed  " + module;
+// The reason of every check the text output of a run reports failed (or
+// with another `result`) on `module`, by check name (with " #N" under --repeat).
+std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module,
+                                                const std::string& result = "failed") {
+    std::string prefix = result + " ";
+    prefix.resize(8, ' ');
+    prefix += module;
     // After the module's column: the check, under --repeat its seed, the seconds and the reason.
     const std::regex columns(R"(^ +(\S+(?: #\d+)?) +(?:seed \d+ +)?\d+\.\d{3} s(?:  (.*))?$)");
     std::map<std::string, std::string> failed;
@@ -117,6 +120,26 @@ INSTANTIATE_TEST_SUITE_P(
         ValidateCase{"quick_grid_keeps_the_lowest_rate",
                      {"--module", "fx_NaNAt8k", "--quick", "--include", "^dsp-process-finite-audio$"},
                      kExitExpectationFailed, {"failed  fx_NaNAt8k  dsp-process-finite-audio", "is nan at 8000 Hz"}, ""},
+        // Over budget is a warning, which fails the run only under --strict; in
+        // JSON its result is "warning" and the totals count it apart.
+        ValidateCase{"slow_module_warns",
+                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$"}, kExitOk,
+                     {"warning fx_Slow  dsp-real-time-budget  ", " over the real-time budget, the most at ",
+                      "1 check: 0 passed, 0 failed, 0 skipped, 1 warning in "},
+                     ""},
+        ValidateCase{"slow_module_fails_a_strict_run",
+                     {"--module", "fx_Slow", "--quick", "--include", "^(catalogue-row|dsp-real-time-budget)$",
+                      "--strict", "--only-failed"},
+                     kExitExpectationFailed, {"warning fx_Slow  dsp-real-time-budget  "}, "", "passed  fx_Slow"},
+        ValidateCase{"slow_module_warns_in_json",
+                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$", "--json"}, kExitOk,
+                     {"\"check\":\"dsp-real-time-budget\",\"result\":\"warning\",",
+                      "{\"total\":1,\"passed\":0,\"failed\":0,\"skipped\":0,\"warnings\":1,"},
+                     ""},
+        // A module slow in every call ends each check within the time-out, none of them a time-out.
+        ValidateCase{"slow_module_is_no_hang",
+                     {"--module", "fx_Slow", "--quick", "--timeout-ms", "5000", "--exclude", "^dsp-real-time-budget$"},
+                     kExitOk, {" 0 failed"}, "", "warning"},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
                      {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
@@ -172,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {": seed 3, 1 module, 1 check each\n", "\n1 check: 1 passed, 0 failed, 0 skipped in "}, ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
                      {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "instances-independent ",
-                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ",
+                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ", "dsp-real-time-budget ",
                       "dsp-scheduled-calls-delivered ", "module-unload "},
                      ""},
         ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
@@ -212,6 +235,7 @@ struct CaughtCase {
     const char* check;   // the one check that must fail
     const char* reason;  // found in its reason
     std::vector<std::string> options = {};  // after "validate PACK --module MODULE"
+    const char* result = "failed";  // or "warning", which fails the run under --strict
 };
 
 void PrintTo(const CaughtCase& c, std::ostream* out) { *out << c.module; }
@@ -230,9 +254,10 @@ TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::ostringstream out, err;
     EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
-    const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module);
+    const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module, c.result);
     std::vector<std::string> names;
-    for (const auto& [name, reason] : failed) names.push_back(name);
+    for (const char* result : {"failed", "warning"})
+        for (const auto& [name, reason] : failedChecks(out.str(), c.module, result)) names.push_back(name);
     EXPECT_EQ(names, std::vector<std::string>{c.check}) << out.str();
     const auto caught = failed.find(c.check);
     ASSERT_NE(caught, failed.end()) << out.str();
@@ -279,6 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_NaNAt8k", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 8000 Hz, block size 1"},
         CaughtCase{"fx_NaNAtFraction", "dsp-process-finite-audio",
                    "\"OUT\" sample 0 is nan at 44100.5 Hz, block size 1"},
+        CaughtCase{"fx_Slow", "dsp-real-time-budget",
+                   "over the real-time budget, the most at 768000 Hz, block size 1: median ", {"--strict"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 88256, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
@@ -413,6 +440,24 @@ TEST(ValidateJUnit, OneTestCasePerModuleAndCheck) {
     EXPECT_EQ(xml.find("<failure", xml.find("fx_NoGui")), std::string::npos) << xml;
 }
 
+// A warning is a passing test case that shows its figures.
+TEST(ValidateJUnit, AWarningPassesWithItsFigures) {
+    const std::string file = testing::binaryFile("validate_test_warning.xml");
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", faultyPack(), "--module", "fx_Slow", "--quick", "--include",
+                       "^dsp-real-time-budget$", "--junit", file},
+                      out, err),
+              kExitOk)
+        << out.str() << err.str();
+    std::ifstream in(file, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\"",
+                             "<testcase classname=\"fx_Slow\" name=\"dsp-real-time-budget\" time=\"",
+                             "\">\n      <system-out>warning: ", " over the real-time budget, the most at ",
+                             "</system-out>\n    </testcase>\n"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+}
+
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);
@@ -431,10 +476,15 @@ TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
     EXPECT_NE(out.str().find("passed  tq_Choke3  dsp-scheduled-calls-delivered"), std::string::npos) << out.str();
 }
 
-// Every module of our pack passes the whole battery.
+// Every module of our pack passes the whole battery, without a warning:
+// within its real-time budget too (sanitizer builds time instrumented code).
 TEST(ValidateOurPack, EveryModulePassesEveryCheck) {
     std::ostringstream out, err;
+#ifdef TQ_SANITIZE
     EXPECT_EQ(runTool({"validate", pack().path()}, out, err), kExitOk) << out.str() << err.str();
+#else
+    EXPECT_EQ(runTool({"validate", pack().path(), "--strict"}, out, err), kExitOk) << out.str() << err.str();
+#endif
     EXPECT_NE(out.str().find(", 16 modules, "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
 }

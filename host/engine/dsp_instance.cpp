@@ -1,6 +1,7 @@
 #include "host/engine/dsp_instance.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -112,10 +113,14 @@ void DspInstance::callModule(DspCall kind, LogEntry entry, Call&& call) {
     entry.clock = static_cast<uint32_t>(m_reading);
     const size_t position = m_log.add(entry);
     m_inCall = true;
+    m_hostSeconds = 0.0;
     heap::beginCall();
+    const auto begun = std::chrono::steady_clock::now();
     call(position);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begun;
     const HeapCounts counts = heap::endCall();
     m_inCall = false;
+    m_log.at(position).seconds = spent.count() - m_hostSeconds;
     m_lastCallHeap = counts;
     m_heap[static_cast<int>(kind)] += counts;
     m_log.at(position).heap = counts;
@@ -268,6 +273,12 @@ HostResult TQ_CDECL DspInstance::hostCallback(void* record, int32_t opcode, int3
     if (record == nullptr) return 0;
     auto* self = static_cast<DspInstance*>(static_cast<DspPlugRecord*>(record)->hostCookie);
     heap::Pause pause;
+    // The host's time, which the call's own time leaves out.
+    struct HostTime {
+        DspInstance& self;
+        std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
+        ~HostTime() { self.m_hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(); }
+    } hostTime{*self};
     try {
         return self->onRequest(opcode, index, value, ptr, floatValue);
     } catch (...) {

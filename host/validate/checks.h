@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <random>
@@ -18,6 +19,24 @@ namespace tqhost::checks {
 
 [[noreturn]] inline void fail(std::string reason) { throw CheckFailed{std::move(reason)}; }
 [[noreturn]] inline void skip(std::string reason) { throw CheckSkipped{std::move(reason)}; }
+[[noreturn]] inline void warn(std::string figures) { throw CheckWarned{std::move(figures)}; }
+
+// Bounds a drive by time as well as by count: a module too slow for the
+// count ends its drive early and is judged on what was seen, rather than
+// killed as a hang at the child's time-out. A quick module never meets it.
+class TimeBound {
+public:
+    explicit TimeBound(double seconds)
+        : m_end(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(seconds))) {}
+    bool over() const { return std::chrono::steady_clock::now() >= m_end; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+// The time bound of one drive of the grid (one rate and block size): with 60
+// of them, a check over the grid ends within about 1.5 s.
+inline constexpr double kGridDriveSeconds = 0.025;
 
 // A half for a check; when it cannot be made at all, the check does not apply
 // (module-halves reports that).
@@ -94,6 +113,8 @@ void dspFiniteAudio(CheckContext& c);
 void dspProtocol(CheckContext& c);
 void dspOversizedCall(CheckContext& c);
 void dspSleepsWhenIdle(CheckContext& c);
+// budget_checks.cpp
+void dspRealTimeBudget(CheckContext& c);
 // gui_checks.cpp
 void guiRandomChanges(CheckContext& c);
 void guiTicksConsistent(CheckContext& c);

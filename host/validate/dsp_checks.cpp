@@ -77,7 +77,8 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     found.hasAudioOutputs = !pins.audioOut.empty();
     for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
-    for (int round = 0; round < blocks && !found.settled(wanted); ++round) {
+    const TimeBound bound(kGridDriveSeconds);
+    for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
         pins.noiseOnAudioInputs(dsp, c.random);
         if (!pins.controls.empty() && c.random() % 4 == 0) {
             const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);

@@ -36,6 +36,10 @@ constexpr Check kChecks[] = {
      &dspOversizedCall},
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
+    {"dsp-real-time-budget",
+     "over the same grid the median process call, after a warm-up, fits its block's real-time budget (frames / "
+     "rate); a module over budget on two drives gets a warning, which fails the run only under --strict",
+     &dspRealTimeBudget},
     {"gui-random-changes",
      "random GUI pin changes, ticks and time, in all three echo modes, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
@@ -82,6 +86,8 @@ CheckResult runCheck(const Check& check, CheckContext& context) {
         return {Outcome::Failed, failure.reason};
     } catch (const CheckSkipped& skipped) {
         return {Outcome::Skipped, skipped.reason};
+    } catch (const CheckWarned& warned) {
+        return {Outcome::Warning, warned.figures};
     } catch (const std::exception& error) {
         return {Outcome::Failed, std::string("the host gave up: ") + error.what()};
     }
@@ -107,9 +113,16 @@ const char* outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::Passed: return "passed";
         case Outcome::Failed: return "failed";
+        case Outcome::Warning: return "warning";
         case Outcome::Skipped: break;
     }
     return "skipped";
+}
+
+Outcome outcomeOfName(std::string_view name) {
+    for (Outcome outcome : {Outcome::Passed, Outcome::Failed, Outcome::Warning})
+        if (name == outcomeName(outcome)) return outcome;
+    return Outcome::Skipped;
 }
 
 }  // namespace tqhost

@@ -78,9 +78,7 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             const std::vector<std::string> parts = tabFields(line);
             if (line.rfind(kBeginMark, 0) == 0 && parts.size() >= 3) begun = Item{parts[1], std::stoi(parts[2])};
             if (line.rfind(kEndMark, 0) != 0 || parts.size() < 5) continue;
-            const Outcome outcome = parts[3] == "passed" ? Outcome::Passed
-                                    : parts[3] == "failed" ? Outcome::Failed
-                                                           : Outcome::Skipped;
+            const Outcome outcome = outcomeOfName(parts[3]);
             if (last) report(*last);
             last = Report{module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
                           parts.size() > 5 ? parts[5] : ""};

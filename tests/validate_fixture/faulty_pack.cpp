@@ -12,6 +12,12 @@
 #include <limits>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
 #include "se_sdk2/protocol.h"
 #include "tests/host_fixture/fixture_export.h"
 
@@ -138,6 +144,29 @@ bool computesInSharedScratch(Gain& module, int32_t offset, int32_t frames) {
     }
     for (int32_t i = 0; i < frames; ++i) module.out[offset + i] = sharedScratch[i];
     return true;
+}
+
+// A clock the host does not control (it controls the millisecond clock the
+// packs read), in seconds.
+double secondsNow() {
+#ifdef _WIN32
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+#else
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+#endif
+}
+
+// Works for 2 ms at every call, more than a block of 64 frames lasts at 44.1 kHz.
+bool takes2Milliseconds(Gain&, int32_t, int32_t) {
+    const double until = secondsNow() + 0.002;
+    while (secondsNow() < until) {
+    }
+    return false;
 }
 
 // ---- faults of the samples ----
@@ -276,6 +305,7 @@ constexpr FaultyModule kModules[] = {
     {.id = "fx_NaNAt8k", .fault = "outputs NaN at sample rates below 11025 Hz", .sample = notANumberBelow11025Hz},
     {.id = "fx_NaNAtFraction", .fault = "outputs NaN at a sample rate that is not a whole number",
      .sample = notANumberAtAFractionalRate},
+    {.id = "fx_Slow", .fault = "spends 2 ms in every process call", .process = takes2Milliseconds},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
