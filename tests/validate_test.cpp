@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {": seed 3, 1 module, 1 check each\n", "\n1 check: 1 passed, 0 failed, 0 skipped in "}, ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
                      {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "instances-independent ",
-                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ", "dsp-real-time-budget ",
+                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ", "dsp-no-system-calls ", "dsp-real-time-budget ", "heap-over-cycles ",
                       "dsp-scheduled-calls-delivered ", "module-unload "},
                      ""},
         ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
@@ -309,6 +309,21 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 88256, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
+
+#ifndef TQ_SANITIZE
+// Sanitizer builds watch no heap or system calls (and report the leaks at
+// exit): there dsp-no-system-calls and heap-over-cycles are skipped.
+INSTANTIATE_TEST_SUITE_P(
+    WatchedBuild, CaughtOnlyByItsCheck,
+    ::testing::Values(
+        CaughtCase{"fx_SystemCall", "dsp-no-system-calls",
+                   "fflush called in a process call of 1 frame at 44100 Hz, block size 1, clock 0"},
+        CaughtCase{"fx_DspLeak", "heap-over-cycles",
+                   "the DSP half keeps heap memory every cycle of create, start, close and delete: "},
+        CaughtCase{"fx_GuiLeak", "heap-over-cycles",
+                   "the GUI half keeps heap memory every cycle of create, start, close and delete: "}),
+    caughtCaseName);
+#endif
 
 #ifdef _WIN32
 // Only the 32-bit Windows ABI lets a host call with the stack aligned to 4

@@ -71,6 +71,11 @@ void freeLow(void* memory, size_t bytes);
 // Windows: patches the library's import address table. Returns whether the
 // library's allocations can be counted.
 bool installHeapHooks(void* library);
+// Makes the module's calls of the system's waiting, locking, sleeping, file,
+// console and thread functions visible to the same counter. Linux: the host
+// defines them (system_call_hooks_linux.cpp). Windows: patches the library's
+// imports of them. Returns whether they are watched.
+bool installSystemCallHooks(void* library);
 
 // Whether the process's standard error is a terminal (a person watching, not a pipe or file).
 bool standardErrorIsTerminal();

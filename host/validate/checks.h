@@ -113,8 +113,11 @@ void dspFiniteAudio(CheckContext& c);
 void dspProtocol(CheckContext& c);
 void dspOversizedCall(CheckContext& c);
 void dspSleepsWhenIdle(CheckContext& c);
-// budget_checks.cpp
+// real_time_checks.cpp
+void dspNoSystemCalls(CheckContext& c);
 void dspRealTimeBudget(CheckContext& c);
+// resource_checks.cpp
+void heapOverCycles(CheckContext& c);
 // gui_checks.cpp
 void guiRandomChanges(CheckContext& c);
 void guiTicksConsistent(CheckContext& c);

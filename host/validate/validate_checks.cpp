@@ -23,6 +23,10 @@ constexpr Check kChecks[] = {
     {"dsp-lifecycle", "the DSP half is created, opened and closed 100 times without a protocol fault", &dspLifecycle},
     {"gui-lifecycle", "the GUI half is created, initialised and closed 100 times without a protocol fault",
      &guiLifecycle},
+    {"heap-over-cycles",
+     "the heap memory still allocated after 100 cycles of create, start, close and delete of each half is what it "
+     "is after 10: a half keeps nothing every cycle",
+     &heapOverCycles},
     {"dsp-process-no-allocation",
      "no DSP call allocates heap memory at 8 to 768 kHz (and 44100.5 Hz) and block sizes 1 to 4096 with noise and "
      "random inputs",
@@ -36,6 +40,10 @@ constexpr Check kChecks[] = {
      &dspOversizedCall},
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
+    {"dsp-no-system-calls",
+     "over the same grid no DSP call but DM_OPEN and DM_CLOSE calls a waiting, locking, sleeping, file, console or "
+     "thread function of the system (reading a clock is allowed)",
+     &dspNoSystemCalls},
     {"dsp-real-time-budget",
      "over the same grid the median process call, after a warm-up, fits its block's real-time budget (frames / "
      "rate); a module over budget on two drives gets a warning, which fails the run only under --strict",

@@ -7,13 +7,14 @@
 // behaves.
 // Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <thread>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <chrono>
 #else
 #include <time.h>
 #endif
@@ -77,6 +78,7 @@ struct FaultyModule {
     // ---- the GUI half ----
     bool ticksOn = false;        // switches ticks on at GM_INITIALISE
     bool ticksLeftOn = false;    // does not switch them off at GM_CLOSE
+    void (*initialised)(Panel&) = nullptr;  // at GM_INITIALISE
     void (*changed)(Panel&) = nullptr;  // at GM_PIN_VALUE_CHANGED
     void (*tick)(Panel&) = nullptr;     // at GM_TICK
 };
@@ -150,10 +152,7 @@ bool computesInSharedScratch(Gain& module, int32_t offset, int32_t frames) {
 // packs read), in seconds.
 double secondsNow() {
 #ifdef _WIN32
-    LARGE_INTEGER now, frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 #else
     timespec now;
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);
@@ -166,6 +165,13 @@ bool takes2Milliseconds(Gain&, int32_t, int32_t) {
     const double until = secondsNow() + 0.002;
     while (secondsNow() < until) {
     }
+    return false;
+}
+
+// Flushes the console's standard error (which holds nothing) at every call:
+// quick, but a call of the C library's file functions.
+bool flushesTheConsole(Gain&, int32_t, int32_t) {
+    std::fflush(stderr);
     return false;
 }
 
@@ -221,6 +227,12 @@ void schedulesALateCall(Gain& module) {
     module.call(HM_QUEUE_EVENT, 0, 0, &late);
 }
 
+// The last block a leaking half kept (the ones before it are lost).
+void* volatile keptBlock;
+
+// Keeps 64 KB at every DM_OPEN and never gives them back.
+void keeps64KilobytesAtOpen(Gain&) { keptBlock = std::malloc(64 * 1024); }
+
 // ---- faults of the GUI half ----
 
 void writesNoPin(Panel& panel) { panel.call(GH_SET_PIN_VALUE, 99); }
@@ -246,6 +258,9 @@ void answersItsOwnEcho(Panel& panel) {
 }
 
 void asksForTicksWith2(Panel& panel) { panel.call(GH_SET_TICKS, 2); }
+
+// Keeps 4 KB at every GM_INITIALISE and never gives them back.
+void keeps4KilobytesAtInitialise(Panel&) { keptBlock = std::malloc(4 * 1024); }
 
 // ---- faults at unload ----
 
@@ -306,6 +321,10 @@ constexpr FaultyModule kModules[] = {
     {.id = "fx_NaNAtFraction", .fault = "outputs NaN at a sample rate that is not a whole number",
      .sample = notANumberAtAFractionalRate},
     {.id = "fx_Slow", .fault = "spends 2 ms in every process call", .process = takes2Milliseconds},
+    {.id = "fx_SystemCall", .fault = "flushes standard error in every process call", .process = flushesTheConsole},
+    {.id = "fx_DspLeak", .fault = "the DSP half keeps 64 KB at every DM_OPEN", .opened = keeps64KilobytesAtOpen},
+    {.id = "fx_GuiLeak", .fault = "the GUI half keeps 4 KB at every GM_INITIALISE",
+     .initialised = keeps4KilobytesAtInitialise},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
@@ -387,7 +406,10 @@ int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t, int32_t, v
     auto* panel = static_cast<Panel*>(static_cast<GuiPlugRecord*>(record)->owner);
     const FaultyModule& fault = *panel->fault;
     switch (opcode) {
-        case GM_INITIALISE: panel->call(GH_SET_TICKS, fault.ticksOn ? 1 : 0); return 0;
+        case GM_INITIALISE:
+            panel->call(GH_SET_TICKS, fault.ticksOn ? 1 : 0);
+            if (fault.initialised != nullptr) fault.initialised(*panel);
+            return 0;
         case GM_PIN_VALUE_CHANGED:
             if (fault.changed != nullptr) fault.changed(*panel);
             return 0;
