@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"passed  fx_Good  dsp-process-protocol", "passed  fx_Good  gui-random-changes",
                       "passed  fx_Good  module-unload", " 0 failed"},
                      ""},
+        // It sleeps only from its third idle call on: the idle drive's 16 blocks see it.
+        ValidateCase{"late_sleeper_passes", {"--module", "fx_LateSleeper", "--strict"}, kExitOk,
+                     {"passed  fx_LateSleeper  dsp-sleeps-when-idle", " 0 failed"}, "", "warning"},
         ValidateCase{"crash_at_unload_fails_module_unload",
                      {"--module", "fx_UnloadCrash", "--include", "^(module-halves|module-unload)$"},
                      kExitExpectationFailed,
@@ -304,10 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_NaNAt8k", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 8000 Hz, block size 1"},
         CaughtCase{"fx_NaNAtFraction", "dsp-process-finite-audio",
                    "\"OUT\" sample 0 is nan at 44100.5 Hz, block size 1"},
+        // What breaks the drives' own settings: an x87 control word not
+        // compared, a scheduled-call drive that stops at the first delivery.
+        CaughtCase{"fx_X87Left", "processor-state-kept",
+                   "left the processor state changed: the x87 control word 0x"},
+        CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
+                   "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
         CaughtCase{"fx_Slow", "dsp-real-time-budget",
                    "over the real-time budget, the most at 768000 Hz, block size 1: median ", {"--strict"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
-                   "at clock 88256, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
+                   "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
 
 #ifndef TQ_SANITIZE

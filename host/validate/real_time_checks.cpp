@@ -19,9 +19,15 @@ namespace tqhost::checks {
 
 namespace {
 
-constexpr int kWarmUp = 4;          // calls left out: cold caches, work done once
-constexpr int kMeasured = 64;       // calls measured at a rate and block size, time allowing
-constexpr size_t kLeastMeasured = 8;  // calls measured however slow the module is
+constexpr int kWarmUp = 4;            // calls left out: cold caches, work done once
+constexpr int kMeasured = 64;         // calls measured at a rate and block size, time and frames allowing
+constexpr size_t kLeastMeasured = 8;  // calls measured however slow the module is or large the blocks
+constexpr int kFrames = 16384;        // frames after which no more calls are made than the least
+
+// The calls a drive makes in blocks of `block`: at 4096 frames, six seconds at 8 kHz.
+int callsOf(int32_t block) {
+    return kWarmUp + std::clamp(kFrames / block, static_cast<int>(kLeastMeasured), kMeasured);
+}
 
 struct CallTimes {
     float rate = 0.0f;
@@ -75,7 +81,7 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool stopAtSystemCall) {
     };
     std::vector<double> seconds;
     const TimeBound bound(kGridDriveSeconds);
-    for (int call = 0; call < kWarmUp + kMeasured && (seconds.size() < kLeastMeasured || !bound.over()) &&
+    for (int call = 0; call < callsOf(block) && (seconds.size() < kLeastMeasured || !bound.over()) &&
                        !(stopAtSystemCall && !found.systemCall.empty());
          ++call) {
         pins.noiseOnAudioInputs(dsp, c.random);

@@ -36,6 +36,7 @@ struct Gain {
     float* out;
     float gain;
     bool streaming;
+    int idleCalls;  // process calls since the input stopped
 
     int32_t call(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr) {
         return host(&record, opcode, index, value, ptr, 0.0f);
@@ -65,6 +66,7 @@ struct FaultyModule {
     bool badDefault = false;    // the default of "GAIN" is no number
     bool sharedMember = false;  // "GAIN" is bound to one variable for all instances
     bool insomniac = false;     // never asks to sleep
+    int idleCallsAwake = 0;     // process calls with the input stopped before it asks to sleep
     void (*created)(Gain&) = nullptr;
     void (*opened)(Gain&) = nullptr;  // at DM_OPEN
     void (*closed)(Gain&) = nullptr;  // at DM_CLOSE, before the instance is deleted
@@ -74,7 +76,7 @@ struct FaultyModule {
     float (*sample)(const Gain&, int32_t frame, float value) = nullptr;
     // The status and time stamp of a status report, changed in place.
     void (*report)(const Gain&, int32_t& status, uint32_t& stamp) = nullptr;
-    void (*memberCall)(Gain&) = nullptr;  // at the delivery of EV_MEMBER_CALL
+    void (*memberCall)(Gain&, const ModuleEvent&) = nullptr;  // at the delivery of EV_MEMBER_CALL
     // ---- the GUI half ----
     bool ticksOn = false;        // switches ticks on at GM_INITIALISE
     bool ticksLeftOn = false;    // does not switch them off at GM_CLOSE
@@ -121,6 +123,15 @@ bool setsFlushToZero(Gain&, int32_t, int32_t) {
     asm volatile("stmxcsr %0" : "=m"(mxcsr));
     mxcsr |= 0x8000;
     asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+    return false;
+}
+
+// Sets the x87 precision control to 24 bits (single precision) and leaves it.
+bool setsX87Precision(Gain&, int32_t, int32_t) {
+    uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<uint16_t>(control & ~0x0300);
+    asm volatile("fldcw %0" : : "m"(control));
     return false;
 }
 
@@ -207,6 +218,7 @@ void stampInThePastAbove96k(const Gain& module, int32_t&, uint32_t& stamp) {
 }
 
 void asksForNoPin(Gain& module) { module.call(HM_PIN_BUFFER, 99); }
+void asksForNoPinAtTheCall(Gain& module, const ModuleEvent&) { asksForNoPin(module); }
 
 // A pool of 80 slots, one taken at every DM_OPEN and never given back: the
 // 81st open faults, which only the 100 rounds of dsp-lifecycle reach (a drive
@@ -217,12 +229,13 @@ void takesAPoolSlot(Gain& module) {
     if (++poolSlotsTaken > kPoolSlots) asksForNoPin(module);
 }
 
-// Schedules a call two seconds ahead, which asks for the buffer of no pin when
-// it is delivered: later than the longest drive of the grid at 8 kHz goes.
+// Schedules a call eight seconds ahead, which asks for the buffer of no pin
+// when it is delivered: later than any drive but the scheduled calls' goes
+// at 8 kHz, sooner than that one gives up.
 void schedulesALateCall(Gain& module) {
     ModuleEvent late{};
     late.time_stamp =
-        static_cast<uint32_t>(module.call(HM_SAMPLE_CLOCK)) + static_cast<uint32_t>(2 * module.record.sampleRate);
+        static_cast<uint32_t>(module.call(HM_SAMPLE_CLOCK)) + static_cast<uint32_t>(8 * module.record.sampleRate);
     late.eventType = EV_MEMBER_CALL;
     module.call(HM_QUEUE_EVENT, 0, 0, &late);
 }
@@ -232,6 +245,24 @@ void* volatile keptBlock;
 
 // Keeps 64 KB at every DM_OPEN and never gives them back.
 void keeps64KilobytesAtOpen(Gain&) { keptBlock = std::malloc(64 * 1024); }
+
+// At the delivery of a late call, schedules another one 0.1 s later, which
+// asks for the buffer of no pin: only a drive that goes on after the first
+// delivered call sees it.
+void schedulesACallAtTheFirstDelivery(Gain& module) {
+    ModuleEvent next{};
+    next.time_stamp = static_cast<uint32_t>(module.call(HM_SAMPLE_CLOCK)) +
+                      static_cast<uint32_t>(module.record.sampleRate / 10.0f);
+    next.eventType = EV_MEMBER_CALL;
+    next.intParam1 = 2;  // the second
+    module.call(HM_QUEUE_EVENT, 0, 0, &next);
+}
+void faultsAtTheSecondCall(Gain& module, const ModuleEvent& call) {
+    if (call.intParam1 == 2)
+        asksForNoPin(module);
+    else
+        schedulesACallAtTheFirstDelivery(module);
+}
 
 // ---- faults of the GUI half ----
 
@@ -313,8 +344,8 @@ constexpr FaultyModule kModules[] = {
      .fault = "scales by a denormal divided by itself, which denormals-are-zero makes NaN",
      .sample = dividesByADenormal},
     {.id = "fx_LateCallFault",
-     .fault = "at DM_OPEN schedules a call two seconds ahead, which asks for the buffer of no pin",
-     .opened = schedulesALateCall, .memberCall = asksForNoPin},
+     .fault = "at DM_OPEN schedules a call eight seconds ahead, which asks for the buffer of no pin",
+     .opened = schedulesALateCall, .memberCall = asksForNoPinAtTheCall},
     {.id = "fx_AlignedStack", .fault = "crashes in a process call entered with the stack off its 16-byte alignment",
      .process = requiresAlignedStack},
     {.id = "fx_NaNAt8k", .fault = "outputs NaN at sample rates below 11025 Hz", .sample = notANumberBelow11025Hz},
@@ -325,6 +356,14 @@ constexpr FaultyModule kModules[] = {
     {.id = "fx_DspLeak", .fault = "the DSP half keeps 64 KB at every DM_OPEN", .opened = keeps64KilobytesAtOpen},
     {.id = "fx_GuiLeak", .fault = "the GUI half keeps 4 KB at every GM_INITIALISE",
      .initialised = keeps4KilobytesAtInitialise},
+    {.id = "fx_X87Left", .fault = "every process call sets the x87 precision to 24 bits and leaves it so",
+     .process = setsX87Precision},
+    {.id = "fx_SecondCallFault",
+     .fault = "at DM_OPEN schedules a call eight seconds ahead, which schedules one 0.1 s later, which asks for the "
+              "buffer of no pin",
+     .opened = schedulesALateCall, .memberCall = faultsAtTheSecondCall},
+    {.id = "fx_LateSleeper", .fault = "none: it asks to sleep only from the third idle process call on",
+     .idleCallsAwake = 2},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
@@ -347,16 +386,19 @@ void TQ_CDECL process(void* owner, int32_t offset, int32_t frames) {
         const float value = module->in[offset + i] * module->gain;
         module->out[offset + i] = fault.sample != nullptr ? fault.sample(*module, i, value) : value;
     }
-    if (!module->streaming && !fault.insomniac) module->call(HM_SLEEP);
+    if (!module->streaming && !fault.insomniac && ++module->idleCalls > fault.idleCallsAwake) module->call(HM_SLEEP);
 }
 
 // [audio thread]
 void TQ_CDECL event(void* owner, ModuleEvent* event) {
     auto* module = static_cast<Gain*>(owner);
     const FaultyModule& fault = *module->fault;
-    if (event->eventType == EV_MEMBER_CALL && fault.memberCall != nullptr) fault.memberCall(*module);
+    if (event->eventType == EV_MEMBER_CALL && fault.memberCall != nullptr) fault.memberCall(*module, *event);
     if (event->eventType != EV_PIN_STATUS) return;
-    if (event->ptrParam == IN) module->streaming = event->intParam1 == PS_STREAMING;
+    if (event->ptrParam == IN) {
+        module->streaming = event->intParam1 == PS_STREAMING;
+        module->idleCalls = 0;
+    }
     int32_t status = module->streaming ? PS_STREAMING : PS_ONE_SHOT;
     uint32_t stamp = event->time_stamp;
     if (fault.report != nullptr) fault.report(*module, status, stamp);
