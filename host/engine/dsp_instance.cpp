@@ -1,7 +1,6 @@
 #include "host/engine/dsp_instance.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
 #include "host/platform/module_entry.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 
@@ -115,12 +115,12 @@ void DspInstance::callModule(DspCall kind, LogEntry entry, Call&& call) {
     m_inCall = true;
     m_hostSeconds = 0.0;
     heap::beginCall();
-    const auto begun = std::chrono::steady_clock::now();
+    const double begun = platform::monotonicSeconds();
     call(position);
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begun;
+    const double spent = platform::monotonicSeconds() - begun;
     const HeapCounts counts = heap::endCall();
     m_inCall = false;
-    m_log.at(position).seconds = spent.count() - m_hostSeconds;
+    m_log.at(position).seconds = spent - m_hostSeconds;
     m_lastCallHeap = counts;
     m_heap[static_cast<int>(kind)] += counts;
     m_log.at(position).heap = counts;
@@ -276,8 +276,8 @@ HostResult TQ_CDECL DspInstance::hostCallback(void* record, int32_t opcode, int3
     // The host's time, which the call's own time leaves out.
     struct HostTime {
         DspInstance& self;
-        std::chrono::steady_clock::time_point begun = std::chrono::steady_clock::now();
-        ~HostTime() { self.m_hostSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(); }
+        double begun = platform::monotonicSeconds();
+        ~HostTime() { self.m_hostSeconds += platform::monotonicSeconds() - begun; }
     } hostTime{*self};
     try {
         return self->onRequest(opcode, index, value, ptr, floatValue);

@@ -77,6 +77,11 @@ bool installHeapHooks(void* library);
 // imports of them. Returns whether they are watched.
 bool installSystemCallHooks(void* library);
 
+// A monotonic clock in seconds, for timing the module's calls: on Linux one
+// the clock hook answers without looking at the module clock's state (which
+// other threads may be changing), on Windows the performance counter.
+double monotonicSeconds();
+
 // Whether the process's standard error is a terminal (a person watching, not a pipe or file).
 bool standardErrorIsTerminal();
 

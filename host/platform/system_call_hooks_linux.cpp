@@ -17,7 +17,10 @@
 
 namespace {
 
-// The C library's function of that name, looked up once (a race looks it up twice, to the same address).
+// The C library's function of that name. Each is looked up while the
+// executable is loaded, before any thread starts (so the threads only read
+// the slots); a call before that looks it up itself (a race looks it up twice,
+// to the same address).
 template <class Function>
 Function next(void*& slot, const char* name) {
     void* function = __atomic_load_n(&slot, __ATOMIC_RELAXED);
@@ -30,12 +33,19 @@ Function next(void*& slot, const char* name) {
 
 }  // namespace
 
+// The slot of NAME, filled while the executable is loaded.
+#define TQ_SLOT(NAME)                                                                   \
+    namespace {                                                                         \
+    void* g_##NAME = nullptr;                                                           \
+    [[gnu::constructor]] void find_##NAME() { next<void*>(g_##NAME, #NAME); }            \
+    }
+
 // Defines NAME(PARAMETERS) that counts the call and returns the C library's NAME(ARGUMENTS).
 #define TQ_WATCHED(RESULT, NAME, PARAMETERS, ARGUMENTS)                                 \
+    TQ_SLOT(NAME)                                                                       \
     extern "C" RESULT NAME PARAMETERS {                                                 \
         tqhost::heap::countSystemCall(#NAME);                                           \
-        static void* original = nullptr;                                                \
-        return next<RESULT(*) PARAMETERS>(original, #NAME) ARGUMENTS;                   \
+        return next<RESULT(*) PARAMETERS>(g_##NAME, #NAME) ARGUMENTS;                   \
     }
 
 using Opaque = void*;
@@ -51,9 +61,9 @@ TQ_WATCHED(int, pthread_mutex_lock, (Opaque mutex), (mutex))
 TQ_WATCHED(int, pthread_rwlock_rdlock, (Opaque lock), (lock))
 TQ_WATCHED(int, pthread_rwlock_wrlock, (Opaque lock), (lock))
 TQ_WATCHED(int, pthread_spin_lock, (Opaque lock), (lock))
-// waiting
-TQ_WATCHED(int, pthread_cond_wait, (Opaque condition, Opaque mutex), (condition, mutex))
-TQ_WATCHED(int, pthread_cond_timedwait, (Opaque condition, Opaque mutex, const void* until), (condition, mutex, until))
+// waiting (not the condition variables: glibc keeps two versions of them,
+// and valgrind's thread checkers, which wrap them, crash when the executable
+// defines them; a wait on one takes its mutex, which is watched)
 TQ_WATCHED(int, sem_wait, (Opaque semaphore), (semaphore))
 TQ_WATCHED(int, sem_timedwait, (Opaque semaphore, const void* until), (semaphore, until))
 TQ_WATCHED(int, poll, (Opaque files, unsigned long count, int timeout), (files, count, timeout))
@@ -82,26 +92,24 @@ TQ_WATCHED(int, close, (int file), (file))
 
 // The variadic ones: open's third argument is there only when it creates a
 // file; printf and fprintf go on as vprintf and vfprintf.
-namespace {
-void *g_open, *g_open64, *g_openat, *g_vprintf, *g_vfprintf;
-}  // namespace
 
 // Defines NAME(PARAMETERS, ...) of the open family: the mode after LAST is
 // there only when the call creates a file, and reading it anyway is harmless.
-#define TQ_WATCHED_OPEN(NAME, SLOT, PARAMETERS, LAST, ARGUMENTS)                                        \
+#define TQ_WATCHED_OPEN(NAME, PARAMETERS, LAST, ARGUMENTS)                                              \
+    TQ_SLOT(NAME)                                                                                     \
     extern "C" int NAME(PARAMETERS, ...) {                                                            \
         tqhost::heap::countSystemCall(#NAME);                                                         \
         va_list rest;                                                                                 \
         va_start(rest, LAST);                                                                         \
         const unsigned mode = va_arg(rest, unsigned);                                                 \
         va_end(rest);                                                                                 \
-        return next<int (*)(PARAMETERS, unsigned)>(SLOT, #NAME)(ARGUMENTS, mode);                     \
+        return next<int (*)(PARAMETERS, unsigned)>(g_##NAME, #NAME)(ARGUMENTS, mode);                 \
     }
 
 #define TQ_COMMA ,
-TQ_WATCHED_OPEN(open, g_open, const char* path TQ_COMMA int flags, flags, path TQ_COMMA flags)
-TQ_WATCHED_OPEN(open64, g_open64, const char* path TQ_COMMA int flags, flags, path TQ_COMMA flags)
-TQ_WATCHED_OPEN(openat, g_openat, int folder TQ_COMMA const char* path TQ_COMMA int flags, flags,
+TQ_WATCHED_OPEN(open, const char* path TQ_COMMA int flags, flags, path TQ_COMMA flags)
+TQ_WATCHED_OPEN(open64, const char* path TQ_COMMA int flags, flags, path TQ_COMMA flags)
+TQ_WATCHED_OPEN(openat, int folder TQ_COMMA const char* path TQ_COMMA int flags, flags,
                 folder TQ_COMMA path TQ_COMMA flags)
 
 extern "C" int printf(const char* format, ...) {
