@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -290,6 +291,33 @@ void answersItsOwnEcho(Panel& panel) {
 
 void asksForTicksWith2(Panel& panel) { panel.call(GH_SET_TICKS, 2); }
 
+// The GUI halves that live now, of every module of the pack.
+int livePanels;
+
+// Created while another GUI half lives, it starts by writing LEVEL; alone it does not.
+void writesWhenNotAlone(Panel& panel) {
+    if (livePanels > 1) panel.call(GH_SET_PIN_VALUE, LEVEL, nullptr, 0.5f);
+}
+
+// The millisecond clock as the pack's GUI halves read it.
+uint32_t millisecondClock() {
+#ifdef _WIN32
+    return static_cast<uint32_t>(std::clock());
+#else
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_sec) * 1000u + static_cast<uint32_t>(now.tv_nsec / 1000000);
+#endif
+}
+
+// Writes a pin that does not exist at a change once the clock reads 10^8 ms
+// (28 hours) or more: a drive from a random start of the 32-bit clock sees it
+// almost always, one from 0 never (its 300 steps move the clock 72 million ms
+// at the most).
+void faultsLateInTheClock(Panel& panel) {
+    if (millisecondClock() >= 100000000u) writesNoPin(panel);
+}
+
 // Keeps 4 KB at every GM_INITIALISE and never gives them back.
 void keeps4KilobytesAtInitialise(Panel&) { keptBlock = std::malloc(4 * 1024); }
 
@@ -362,6 +390,10 @@ constexpr FaultyModule kModules[] = {
      .fault = "at DM_OPEN schedules a call eight seconds ahead, which schedules one 0.1 s later, which asks for the "
               "buffer of no pin",
      .opened = schedulesALateCall, .memberCall = faultsAtTheSecondCall},
+    {.id = "fx_SecondPanel", .fault = "the GUI half created while another lives starts with a write of LEVEL",
+     .initialised = writesWhenNotAlone},
+    {.id = "fx_LateClock", .fault = "the GUI half writes a pin that does not exist at changes once the clock reads 28 hours",
+     .changed = faultsLateInTheClock},
     {.id = "fx_LateSleeper", .fault = "none: it asks to sleep only from the third idle process call on",
      .idleCallsAwake = 2},
 };
@@ -457,6 +489,7 @@ int32_t TQ_CDECL panelDispatch(void* record, int32_t opcode, int32_t, int32_t, v
             return 0;
         case GM_CLOSE:
             if (!fault.ticksLeftOn) panel->call(GH_SET_TICKS, 0);
+            --livePanels;
             delete panel;
             return 1;
         case GM_TICK:
@@ -500,6 +533,7 @@ FIXTURE_EXPORT void* TQ_CDECL makeModule(uint32_t index, int32_t kind, HostCallb
     if (kind == MODULE_KIND_DSP || (fault.anyKind && kind != MODULE_KIND_GUI)) return makeGain(fault, host, cookie);
     if (kind == MODULE_KIND_GUI && !fault.noGui) {
         auto* panel = new Panel{};
+        ++livePanels;
         panel->host = host;
         panel->fault = &fault;
         panel->record = GuiPlugRecord{GUI_RECORD_MAGIC, 1, &panelDispatch, cookie, panel, {0, 0, 0, 0, 0}};
