@@ -130,6 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"warning fx_Slow  dsp-real-time-budget  ", " over the real-time budget, the most at ",
                       "1 check: 0 passed, 0 failed, 0 skipped, 1 warning in "},
                      ""},
+        // A pass shows the heaviest rate and block size with its figures.
+        ValidateCase{"budget_figures_of_a_pass",
+                     {"--module", "fx_Good", "--quick", "--include", "^dsp-real-time-budget$", "--strict"}, kExitOk,
+                     {"passed  fx_Good  dsp-real-time-budget  ", "  the heaviest at ", " Hz, block size ", ": median ",
+                      " µs a block, worst ", " µs, budget "},
+                     ""},
         ValidateCase{"slow_module_fails_a_strict_run",
                      {"--module", "fx_Slow", "--quick", "--include", "^(catalogue-row|dsp-real-time-budget)$",
                       "--strict", "--only-failed"},

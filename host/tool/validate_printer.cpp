@@ -151,12 +151,13 @@ void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, co
             if (repetitions) name += " #" + std::to_string(report.item.repetition);
             out << "    <testcase classname=\"" << xmlEscaped(module) << "\" name=\"" << xmlEscaped(name) << "\" time=\""
                 << secondsText(report.seconds) << "\"";
-            if (report.outcome == Outcome::Passed) {
+            if (report.outcome == Outcome::Passed && report.message.empty()) {
                 out << "/>\n";
                 continue;
             }
-            if (report.outcome == Outcome::Warning) {
-                out << ">\n      <system-out>" << xmlEscaped("warning: " + report.message) << "</system-out>\n    </testcase>\n";
+            if (report.outcome == Outcome::Passed || report.outcome == Outcome::Warning) {
+                const std::string figures = (report.outcome == Outcome::Warning ? "warning: " : "") + report.message;
+                out << ">\n      <system-out>" << xmlEscaped(figures) << "</system-out>\n    </testcase>\n";
                 continue;
             }
             const char* element = report.outcome == Outcome::Failed ? "failure" : "skipped";

@@ -43,7 +43,8 @@ void printCheckList(std::ostream& out, bool json);
 
 // The reports as JUnit XML: a test suite per module, a test case per check
 // (with " #N" under --repeat), its failure or its skipping with the reason;
-// a warning is a passed test case with its figures as its standard output.
+// a warning, and a pass with figures, is a passed test case with its figures
+// as its standard output.
 void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, const std::vector<Report>& reports,
                 bool repetitions);
 

@@ -33,6 +33,7 @@ struct CallTimes {
     float rate = 0.0f;
     int32_t block = 0;
     double median = 0.0, worst = 0.0;  // seconds per block
+    int calls = 0;                      // process calls timed
 
     double budget() const { return block / static_cast<double>(rate); }
     double load() const { return median / budget(); }
@@ -97,13 +98,17 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool stopAtSystemCall) {
         if (call < kWarmUp) continue;
         double spent = 0.0;
         for (const LogEntry& entry : dsp.log().entries())
-            if (entry.kind == LogEntry::Kind::Process) spent += entry.seconds;
+            if (entry.kind == LogEntry::Kind::Process) {
+                spent += entry.seconds;
+                ++found.times.calls;
+            }
         seconds.push_back(spent);
     }
     dsp.log().clear();
     dsp.close();
     noteSystemCalls();
-    found.times = {rate, block};
+    found.times.rate = rate;
+    found.times.block = block;
     if (seconds.empty()) return found;
     std::nth_element(seconds.begin(), seconds.begin() + static_cast<long>(seconds.size() / 2), seconds.end());
     found.times.median = seconds[seconds.size() / 2];
@@ -137,7 +142,7 @@ void dspNoSystemCalls(CheckContext& c) {
 
 void dspRealTimeBudget(CheckContext& c) {
     std::optional<CallTimes> heaviest;
-    int over = 0;
+    int over = 0, calls = 0;
     overTheGrid(c, [&](float rate, int32_t block) {
         CallTimes times = drive(c, rate, block, false).times;
         if (times.median > times.budget()) {
@@ -146,13 +151,22 @@ void dspRealTimeBudget(CheckContext& c) {
             over += times.median > times.budget();
         }
         if (!heaviest || times.load() > heaviest->load()) heaviest = times;
+        calls += times.calls;
         return true;
     });
-    if (over == 0) return;
+    if (calls == 0) {
+        c.figures = "no process call to time: the half slept through every drive";
+        return;
+    }
+    const std::string figures = "median " + microseconds(heaviest->median) + " a block" +
+                                (over > 0 ? " (confirmed on a second drive)" : "") + ", worst " +
+                                microseconds(heaviest->worst) + ", budget " + microseconds(heaviest->budget());
+    if (over == 0) {
+        c.figures = "the heaviest " + gridPlace(heaviest->rate, heaviest->block) + ": " + figures;
+        return;
+    }
     warn(counted(static_cast<size_t>(over), "rate and block size", "rates and block sizes") +
-         " over the real-time budget, the most " + gridPlace(heaviest->rate, heaviest->block) + ": median " +
-         microseconds(heaviest->median) + " a call (confirmed on a second drive), worst " +
-         microseconds(heaviest->worst) + ", budget " + microseconds(heaviest->budget()));
+         " over the real-time budget, the most " + gridPlace(heaviest->rate, heaviest->block) + ": " + figures);
 }
 
 }  // namespace tqhost::checks

@@ -89,7 +89,7 @@ CheckResult runCheck(const Check& check, CheckContext& context) {
     const ProcessorStateKept restore;
     try {
         check.run(context);
-        return {Outcome::Passed, ""};
+        return {Outcome::Passed, context.figures};
     } catch (const CheckFailed& failure) {
         return {Outcome::Failed, failure.reason};
     } catch (const CheckSkipped& skipped) {

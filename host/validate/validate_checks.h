@@ -20,7 +20,7 @@ enum class Outcome { Passed, Failed, Skipped, Warning };
 
 struct CheckResult {
     Outcome outcome = Outcome::Passed;
-    std::string message;  // one line; empty when passed
+    std::string message;  // one line; when passed, the figures the check gives (often none)
 };
 
 struct CheckContext {
@@ -28,6 +28,7 @@ struct CheckContext {
     const ModuleInfo& module;
     std::mt19937 random;  // seeded from the run's seed, the module, the check and the repetition
     bool quick = false;   // the smaller battery: fewer rates, block sizes and repetitions
+    std::string figures;  // set by a check that passes with figures to show
 };
 
 struct Check {

@@ -48,7 +48,7 @@ std::string secondsText(double value) {
 Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item) {
     const Check* check = findCheck(item.check);
     if (check == nullptr) throw HostError("no check \"" + item.check + "\"");
-    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick};
+    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick, {}};
     const auto begun = std::chrono::steady_clock::now();
     const CheckResult result = runCheck(*check, context);
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
