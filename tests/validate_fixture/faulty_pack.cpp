@@ -241,11 +241,27 @@ void schedulesALateCall(Gain& module) {
     module.call(HM_QUEUE_EVENT, 0, 0, &late);
 }
 
-// The last block a leaking half kept (the ones before it are lost).
-void* volatile keptBlock;
+// The blocks a half keeps and never gives back while the pack is loaded, each
+// holding the address of the one before; given back when it is unloaded, so
+// that a leak checker at exit sees none, but more with every cycle until then.
+struct KeptBlocks {
+    void* last = nullptr;
+    ~KeptBlocks() {
+        while (last != nullptr) {
+            void* before = *static_cast<void**>(last);
+            std::free(last);
+            last = before;
+        }
+    }
+} keptBlocks;
+void keep(size_t bytes) {
+    auto* block = static_cast<void**>(std::malloc(bytes));
+    *block = keptBlocks.last;
+    keptBlocks.last = block;
+}
 
-// Keeps 64 KB at every DM_OPEN and never gives them back.
-void keeps64KilobytesAtOpen(Gain&) { keptBlock = std::malloc(64 * 1024); }
+// Keeps 64 KB at every DM_OPEN.
+void keeps64KilobytesAtOpen(Gain&) { keep(64 * 1024); }
 
 // At the delivery of a late call, schedules another one 0.1 s later, which
 // asks for the buffer of no pin: only a drive that goes on after the first
@@ -318,8 +334,8 @@ void faultsLateInTheClock(Panel& panel) {
     if (millisecondClock() >= 100000000u) writesNoPin(panel);
 }
 
-// Keeps 4 KB at every GM_INITIALISE and never gives them back.
-void keeps4KilobytesAtInitialise(Panel&) { keptBlock = std::malloc(4 * 1024); }
+// Keeps 4 KB at every GM_INITIALISE.
+void keeps4KilobytesAtInitialise(Panel&) { keep(4 * 1024); }
 
 // ---- faults at unload ----
 
