@@ -145,10 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                      {"\"check\":\"dsp-real-time-budget\",\"result\":\"warning\",",
                       "{\"total\":1,\"passed\":0,\"failed\":0,\"skipped\":0,\"warnings\":1,"},
                      ""},
-        // A module slow in every call ends each check within the time-out, none of them a time-out.
-        ValidateCase{"slow_module_is_no_hang",
-                     {"--module", "fx_Slow", "--quick", "--timeout-ms", "5000", "--exclude", "^dsp-real-time-budget$"},
-                     kExitOk, {" 0 failed"}, "", "warning"},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
                      {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
@@ -323,8 +319,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "left the processor state changed: the x87 control word 0x"},
         CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
+        // Slow in every call, it ends each check of the whole battery well
+        // within a time-out of 5 s: none of them is a time-out.
         CaughtCase{"fx_Slow", "dsp-real-time-budget",
-                   "over the real-time budget, the most at 768000 Hz, block size 1: median ", {"--strict"}, "warning"},
+                   "over the real-time budget, the most at 768000 Hz, block size 1: median ",
+                   {"--strict", "--timeout-ms", "5000"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
