@@ -60,8 +60,10 @@ struct Drive {
 // A fresh instance at one rate and block size, streaming noise and now and
 // then a random control value: the seconds its process calls took, each
 // block's calls (split only at events) together, and its first system call
-// outside DM_OPEN and DM_CLOSE. `stopAtSystemCall`: the drive ends there.
-Drive drive(CheckContext& c, float rate, int32_t block, bool stopAtSystemCall) {
+// outside DM_OPEN and DM_CLOSE. `timing`: the drive makes the calls the
+// figures need, however long they take; otherwise it ends at a system call,
+// and after three blocks once its time is up.
+Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
     auto half = makeDsp(c);
     DspInstance& dsp = *half;
     dsp.setSampleRate(rate);
@@ -82,8 +84,9 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool stopAtSystemCall) {
     };
     std::vector<double> seconds;
     const TimeBound bound(kGridDriveSeconds);
-    for (int call = 0; call < callsOf(block) && (seconds.size() < kLeastMeasured || !bound.over()) &&
-                       !(stopAtSystemCall && !found.systemCall.empty());
+    const int leastCalls = timing ? kWarmUp + static_cast<int>(kLeastMeasured) : 3;
+    for (int call = 0; call < callsOf(block) && (call < leastCalls || !bound.over()) &&
+                       (timing || found.systemCall.empty());
          ++call) {
         pins.noiseOnAudioInputs(dsp, c.random);
         if (!pins.controls.empty() && c.random() % 4 == 0) {
@@ -134,7 +137,7 @@ void dspNoSystemCalls(CheckContext& c) {
     if (!c.library.heapCountingAvailable()) skip("this build of the host cannot watch the module's system calls");
     std::string systemCall;
     overTheGrid(c, [&](float rate, int32_t block) {
-        systemCall = drive(c, rate, block, true).systemCall;
+        systemCall = drive(c, rate, block, false).systemCall;
         return systemCall.empty();
     });
     if (!systemCall.empty()) fail(systemCall);
@@ -144,9 +147,9 @@ void dspRealTimeBudget(CheckContext& c) {
     std::optional<CallTimes> heaviest;
     int over = 0, calls = 0;
     overTheGrid(c, [&](float rate, int32_t block) {
-        CallTimes times = drive(c, rate, block, false).times;
+        CallTimes times = drive(c, rate, block, true).times;
         if (times.median > times.budget()) {
-            const CallTimes again = drive(c, rate, block, false).times;
+            const CallTimes again = drive(c, rate, block, true).times;
             if (again.median < times.median) times = again;
             over += times.median > times.budget();
         }
