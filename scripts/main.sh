@@ -17,7 +17,7 @@ windows=build/windows-x86/bin
 echo "== Linux x86: $linux/tq_kWEAVE.sem"
 "$linux/tqhost" list "$linux/tq_kWEAVE.sem"
 for scenario in examples/*.run; do "$linux/tqhost" run "$linux/tq_kWEAVE.sem" "$scenario"; done
-"$linux/tqhost" validate "$linux/tq_kWEAVE.sem"
+"$linux/tqhost" validate "$linux/tq_kWEAVE.sem" --strict
 "$linux/tqhost" doc "$linux/tq_kWEAVE.sem" --out build/linux-x86/docs --examples examples
 "$linux/tqhost" sweep "$linux/tq_kWEAVE.sem" tq_4Shaping --pin INPUT --from -7 --to 1 --steps 9 \
   --set Y2=-40 --set Y3=-25 --set Y4=-12 --set Y5=-3 --curve --out build/linux-x86/shaper_curve.svg
@@ -27,6 +27,6 @@ echo "== Windows x86 under Wine: $windows/tq_kWEAVE.sem"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine "$windows/tqhost.exe" list "$windows/tq_kWEAVE.sem"
 for scenario in examples/*.run; do wine "$windows/tqhost.exe" run "$windows/tq_kWEAVE.sem" "$scenario"; done
-wine "$windows/tqhost.exe" validate "$windows/tq_kWEAVE.sem"
+wine "$windows/tqhost.exe" validate "$windows/tq_kWEAVE.sem" --strict
 wine "$windows/tqhost.exe" render "$windows/tq_kWEAVE.sem" tq_Choke3 --seconds 13 --control-out build/windows-x86/pulse.csv
 cat build/windows-x86/pulse.csv

@@ -322,18 +322,23 @@ protected:
     }
 };
 
+// The heap calls of a count, without the bytes.
+std::pair<uint64_t, uint64_t> calls(const HeapCounts& counts) { return {counts.allocations, counts.frees}; }
+
 TEST_F(HostDspHeap, CountsTheModulesAllocationsInEachKindOfCall) {
     dsp.setBlockSize(64);
     dsp.open();
-    EXPECT_EQ(dsp.heapSinceOpen(DspCall::Lifecycle), (HeapCounts{1, 0}));  // open keeps one block
+    EXPECT_EQ(calls(dsp.heapSinceOpen(DspCall::Lifecycle)), calls({1, 0}));  // open keeps one block
+    EXPECT_GT(dsp.heapSinceOpen(DspCall::Lifecycle).bytes, 0);
     dsp.setValue(pin("ALLOCATIONS"), 3);  // malloc, new[], malloc, each freed again
     dsp.process(64);
-    EXPECT_EQ(dsp.lastCallHeap(), (HeapCounts{3, 3}));
+    EXPECT_EQ(calls(dsp.lastCallHeap()), calls({3, 3}));
+    EXPECT_EQ(dsp.lastCallHeap().bytes, 0);  // every block given back
     dsp.sendStatus(pin("IN"), PS_ONE_SHOT);
     dsp.process(128);
-    EXPECT_EQ(dsp.heapSinceOpen(DspCall::Process), (HeapCounts{9, 9}));
-    EXPECT_EQ(dsp.heapSinceOpen(DspCall::Event), (HeapCounts{3, 3}));
-    EXPECT_EQ(dsp.runtimeHeap(), (HeapCounts{12, 12}));
+    EXPECT_EQ(calls(dsp.heapSinceOpen(DspCall::Process)), calls({9, 9}));
+    EXPECT_EQ(calls(dsp.heapSinceOpen(DspCall::Event)), calls({3, 3}));
+    EXPECT_EQ(calls(dsp.runtimeHeap()), calls({12, 12}));
     dsp.close();
     EXPECT_EQ(dsp.heapSinceOpen(DspCall::Lifecycle).frees, 2u);  // the block kept by open, and the instance
 }
@@ -349,7 +354,7 @@ TEST_F(HostDspHeap, HostWorkInsideTheCallbackIsNotCounted) {
         dsp.process(64);
     }
     EXPECT_EQ(dsp.log().requests(HM_QUEUE_EVENT).size(), 40u);
-    EXPECT_EQ(dsp.runtimeHeap(), (HeapCounts{0, 0}));
+    EXPECT_EQ(dsp.runtimeHeap(), HeapCounts{});
 }
 
 }  // namespace

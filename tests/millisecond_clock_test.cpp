@@ -39,6 +39,21 @@ TEST(MillisecondClock, ControlledReadingsReachThePackAndNothingElse) {
     EXPECT_EQ(gui.value(kBool), 1);
 }
 
+// A pack loaded again and again (the host follows 16 packs) reads the
+// controlled clock every time, its 17th load too.
+TEST(MillisecondClock, EveryLoadOfAPackReadsTheControlledClock) {
+    for (int load = 1; load <= 17; ++load) {
+        const tqhost::Library again(pack().path());
+        ASSERT_TRUE(again.clockControllable()) << "load " << load;
+        module_clock::Control control(5000);
+        tqhost::GuiInstance gui(again, moduleIndex("tq_Lock"));
+        startLock(gui, 2);
+        module_clock::set(7001);
+        gui.tick(1);
+        EXPECT_EQ(gui.value(kBool), 1) << "load " << load;
+    }
+}
+
 // Not controlled: elapsed time (it moves while the test sleeps) counted in
 // milliseconds (20 ms of sleep are far from the 5000 of a 5 s countdown).
 TEST(MillisecondClock, LeftAloneItIsElapsedTimeInMilliseconds) {

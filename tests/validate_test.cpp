@@ -32,10 +32,13 @@ struct ValidateCase {
 
 void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
 
-// The reason of every check the text output of a run reports failed on
-// `module`, by check name (with " #N" under --repeat).
-std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module) {
-    const std::string prefix = "failed  " + module;
+// The reason of every check the text output of a run reports failed (or
+// with another `result`) on `module`, by check name (with " #N" under --repeat).
+std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module,
+                                                const std::string& result = "failed") {
+    std::string prefix = result + " ";
+    prefix.resize(8, ' ');
+    prefix += module;
     // After the module's column: the check, under --repeat its seed, the seconds and the reason.
     const std::regex columns(R"(^ +(\S+(?: #\d+)?) +(?:seed \d+ +)?\d+\.\d{3} s(?:  (.*))?$)");
     std::map<std::string, std::string> failed;
@@ -85,6 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {"passed  fx_Good  dsp-process-protocol", "passed  fx_Good  gui-random-changes",
                       "passed  fx_Good  module-unload", " 0 failed"},
                      ""},
+        // It sleeps only from its third idle call on: the idle drive's 16 blocks see it.
+        ValidateCase{"late_sleeper_passes", {"--module", "fx_LateSleeper", "--strict"}, kExitOk,
+                     {"passed  fx_LateSleeper  dsp-sleeps-when-idle", " 0 failed"}, "", "warning"},
         ValidateCase{"crash_at_unload_fails_module_unload",
                      {"--module", "fx_UnloadCrash", "--include", "^(module-halves|module-unload)$"},
                      kExitExpectationFailed,
@@ -111,10 +117,35 @@ INSTANTIATE_TEST_SUITE_P(
                      {"passed  fx_UnloadExit  module-halves", "failed  fx_UnloadExit  dsp-lifecycle",
                       "the child process ended (exit status 3) after the check, while the pack was unloaded"},
                      ""},
-        // The quick grid keeps 192 kHz, where fx_PastStamp's fault is.
+        // The quick grid keeps 768 kHz, the highest rate, where fx_PastStamp's fault is.
         ValidateCase{"quick_grid_keeps_the_highest_rate",
                      {"--module", "fx_PastStamp", "--quick", "--include", "^dsp-process-protocol$"},
-                     kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 192000 Hz"}, ""},
+                     kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 768000 Hz"}, ""},
+        ValidateCase{"quick_grid_keeps_the_lowest_rate",
+                     {"--module", "fx_NaNAt8k", "--quick", "--include", "^dsp-process-finite-audio$"},
+                     kExitExpectationFailed, {"failed  fx_NaNAt8k  dsp-process-finite-audio", "is nan at 8000 Hz"}, ""},
+        // Over budget is a warning, which fails the run only under --strict; in
+        // JSON its result is "warning" and the totals count it apart.
+        ValidateCase{"slow_module_warns",
+                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$"}, kExitOk,
+                     {"warning fx_Slow  dsp-real-time-budget  ", " over the real-time budget, the most at ",
+                      "1 check: 0 passed, 0 failed, 0 skipped, 1 warning in "},
+                     ""},
+        // A pass shows the heaviest rate and block size with its figures.
+        ValidateCase{"budget_figures_of_a_pass",
+                     {"--module", "fx_Good", "--quick", "--include", "^dsp-real-time-budget$", "--strict"}, kExitOk,
+                     {"passed  fx_Good  dsp-real-time-budget  ", "  the heaviest at ", " Hz, block size ", ": median ",
+                      " µs a block, worst ", " µs, budget "},
+                     ""},
+        ValidateCase{"slow_module_fails_a_strict_run",
+                     {"--module", "fx_Slow", "--quick", "--include", "^(catalogue-row|dsp-real-time-budget)$",
+                      "--strict", "--only-failed"},
+                     kExitExpectationFailed, {"warning fx_Slow  dsp-real-time-budget  "}, "", "passed  fx_Slow"},
+        ValidateCase{"slow_module_warns_in_json",
+                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$", "--json"}, kExitOk,
+                     {"\"check\":\"dsp-real-time-budget\",\"result\":\"warning\",",
+                      "{\"total\":1,\"passed\":0,\"failed\":0,\"skipped\":0,\"warnings\":1,"},
+                     ""},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
                      {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
@@ -170,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {": seed 3, 1 module, 1 check each\n", "\n1 check: 1 passed, 0 failed, 0 skipped in "}, ""},
         ValidateCase{"list_of_checks", {"--list"}, kExitOk,
                      {"module-halves ", "dsp-process-no-allocation ", "gui-ticks-consistent ", "instances-independent ",
-                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ",
+                      "instances-at-once ", "processor-state-kept ", "unusual-host-states ", "dsp-no-system-calls ", "dsp-real-time-budget ", "heap-over-cycles ",
                       "dsp-scheduled-calls-delivered ", "module-unload "},
                      ""},
         ValidateCase{"list_of_checks_in_json", {"--list", "--json"}, kExitOk,
@@ -210,6 +241,7 @@ struct CaughtCase {
     const char* check;   // the one check that must fail
     const char* reason;  // found in its reason
     std::vector<std::string> options = {};  // after "validate PACK --module MODULE"
+    const char* result = "failed";  // or "warning", which fails the run under --strict
 };
 
 void PrintTo(const CaughtCase& c, std::ostream* out) { *out << c.module; }
@@ -228,9 +260,10 @@ TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::ostringstream out, err;
     EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
-    const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module);
+    const std::map<std::string, std::string> failed = failedChecks(out.str(), c.module, c.result);
     std::vector<std::string> names;
-    for (const auto& [name, reason] : failed) names.push_back(name);
+    for (const char* result : {"failed", "warning"})
+        for (const auto& [name, reason] : failedChecks(out.str(), c.module, result)) names.push_back(name);
     EXPECT_EQ(names, std::vector<std::string>{c.check}) << out.str();
     const auto caught = failed.find(c.check);
     ASSERT_NE(caught, failed.end()) << out.str();
@@ -258,8 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_PastStamp", "dsp-process-protocol",
                    "HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1 at 192000 Hz"},
         // Each check in a child of its own: only the hundred rounds of
-        // dsp-lifecycle open the module 57 times.
-        CaughtCase{"fx_PoolOf56", "dsp-lifecycle", "round 57: HM_PIN_BUFFER: DSP pin 99 does not exist",
+        // dsp-lifecycle open the module 81 times.
+        CaughtCase{"fx_PoolOf80", "dsp-lifecycle", "round 81: HM_PIN_BUFFER: DSP pin 99 does not exist",
                    {"--isolate", "test"}},
         CaughtCase{"fx_EchoFault", "gui-random-changes",
                    "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99"},
@@ -274,9 +307,42 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_FlushLeftOn", "processor-state-kept", "MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)"},
         CaughtCase{"fx_DenormalDivisor", "unusual-host-states",
                    "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave "},
+        CaughtCase{"fx_NaNAt8k", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 8000 Hz, block size 1"},
+        CaughtCase{"fx_NaNAtFraction", "dsp-process-finite-audio",
+                   "\"OUT\" sample 0 is nan at 44100.5 Hz, block size 1"},
+        // What breaks the drives' own settings: only the first instance
+        // compared, a GUI drive's clock started at 0, an x87 control word not
+        // compared, a scheduled-call drive that stops at the first delivery.
+        CaughtCase{"fx_SecondPanel", "instances-independent",
+                   "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on"},
+        CaughtCase{"fx_LateClock", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"},
+        CaughtCase{"fx_X87Left", "processor-state-kept",
+                   "left the processor state changed: the x87 control word 0x"},
+        CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
+                   "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
+        // Slow in every call, it ends each check of the whole battery well
+        // within a time-out of 5 s: none of them is a time-out.
+        CaughtCase{"fx_Slow", "dsp-real-time-budget",
+                   "over the real-time budget, the most at 768000 Hz, block size 1: median ",
+                   {"--strict", "--timeout-ms", "5000"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
-                   "at clock 44160, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
+                   "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
     caughtCaseName);
+
+#ifndef TQ_SANITIZE
+// Sanitizer builds watch no heap or system calls (and report the leaks at
+// exit): there dsp-no-system-calls and heap-over-cycles are skipped.
+INSTANTIATE_TEST_SUITE_P(
+    WatchedBuild, CaughtOnlyByItsCheck,
+    ::testing::Values(
+        CaughtCase{"fx_SystemCall", "dsp-no-system-calls",
+                   "fflush called in a process call of 1 frame at 44100 Hz, block size 1, clock 0"},
+        CaughtCase{"fx_DspLeak", "heap-over-cycles",
+                   "the DSP half keeps heap memory every cycle of create, start, close and delete: "},
+        CaughtCase{"fx_GuiLeak", "heap-over-cycles",
+                   "the GUI half keeps heap memory every cycle of create, start, close and delete: "}),
+    caughtCaseName);
+#endif
 
 #ifdef _WIN32
 // Only the 32-bit Windows ABI lets a host call with the stack aligned to 4
@@ -431,6 +497,24 @@ TEST(ValidateJUnit, OneTestCasePerModuleAndCheck) {
     EXPECT_EQ(xml.find("<failure", xml.find("fx_NoGui")), std::string::npos) << xml;
 }
 
+// A warning is a passing test case that shows its figures.
+TEST(ValidateJUnit, AWarningPassesWithItsFigures) {
+    const std::string file = testing::binaryFile("validate_test_warning.xml");
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", faultyPack(), "--module", "fx_Slow", "--quick", "--include",
+                       "^dsp-real-time-budget$", "--junit", file},
+                      out, err),
+              kExitOk)
+        << out.str() << err.str();
+    std::ifstream in(file, std::ios::binary);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"tests=\"1\" failures=\"0\" errors=\"0\" skipped=\"0\"",
+                             "<testcase classname=\"fx_Slow\" name=\"dsp-real-time-budget\" time=\"",
+                             "\">\n      <system-out>warning: ", " over the real-time budget, the most at ",
+                             "</system-out>\n    </testcase>\n"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+}
+
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);
@@ -449,10 +533,15 @@ TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
     EXPECT_NE(out.str().find("passed  tq_Choke3  dsp-scheduled-calls-delivered"), std::string::npos) << out.str();
 }
 
-// Every module of our pack passes the whole battery.
+// Every module of our pack passes the whole battery, without a warning:
+// within its real-time budget too (sanitizer builds time instrumented code).
 TEST(ValidateOurPack, EveryModulePassesEveryCheck) {
     std::ostringstream out, err;
+#ifdef TQ_SANITIZE
     EXPECT_EQ(runTool({"validate", pack().path()}, out, err), kExitOk) << out.str() << err.str();
+#else
+    EXPECT_EQ(runTool({"validate", pack().path(), "--strict"}, out, err), kExitOk) << out.str() << err.str();
+#endif
     EXPECT_NE(out.str().find(", " + std::to_string(pack().modules().size()) + " modules, "), std::string::npos) << out.str();
     EXPECT_NE(out.str().find(" 0 failed"), std::string::npos) << out.str();
 }

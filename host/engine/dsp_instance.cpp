@@ -8,6 +8,7 @@
 #include "host/engine/pin_value.h"
 #include "host/engine/poison.h"
 #include "host/platform/module_entry.h"
+#include "host/platform/platform.h"
 
 namespace tqhost {
 
@@ -112,13 +113,19 @@ void DspInstance::callModule(DspCall kind, LogEntry entry, Call&& call) {
     entry.clock = static_cast<uint32_t>(m_reading);
     const size_t position = m_log.add(entry);
     m_inCall = true;
+    m_hostSeconds = 0.0;
     heap::beginCall();
+    const double begun = platform::monotonicSeconds();
     call(position);
+    const double spent = platform::monotonicSeconds() - begun;
     const HeapCounts counts = heap::endCall();
     m_inCall = false;
     m_lastCallHeap = counts;
     m_heap[static_cast<int>(kind)] += counts;
-    if (LogEntry* logged = m_log.find(position)) logged->heap = counts;
+    if (LogEntry* logged = m_log.find(position)) {
+        logged->heap = counts;
+        logged->seconds = spent - m_hostSeconds;
+    }
 }
 
 int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void* ptr, float floatValue) {
@@ -268,6 +275,12 @@ HostResult TQ_CDECL DspInstance::hostCallback(void* record, int32_t opcode, int3
     if (record == nullptr) return 0;
     auto* self = static_cast<DspInstance*>(static_cast<DspPlugRecord*>(record)->hostCookie);
     heap::Pause pause;
+    // The host's time, which the call's own time leaves out.
+    struct HostTime {
+        DspInstance& self;
+        double begun = platform::monotonicSeconds();
+        ~HostTime() { self.m_hostSeconds += platform::monotonicSeconds() - begun; }
+    } hostTime{*self};
     try {
         return self->onRequest(opcode, index, value, ptr, floatValue);
     } catch (...) {

@@ -175,6 +175,7 @@ private:
     bool m_open = false;
     bool m_sleeping = false;
     bool m_inCall = false;
+    double m_hostSeconds = 0.0;  // spent answering requests inside the current call into the module
     float m_sampleRate = 44100.0f;
     int32_t m_blockSize = 1024;
     uint64_t m_clock = 0;       // the host's sample clock

@@ -34,7 +34,7 @@ Library::Library(const std::string& path) : m_path(path) {
         platform::unloadLibrary(m_handle);
         throw HostError(path + " does not export " + missing + "; it is not a module pack");
     }
-    m_heapCounting = platform::installHeapHooks(m_handle);
+    m_heapCounting = platform::installHeapHooks(m_handle) && platform::installSystemCallHooks(m_handle);
     m_clockControllable = platform::installClockHook(m_handle);
 
     for (uint32_t index = 0; index < kMaxCatalogue; ++index) {

@@ -35,7 +35,7 @@ public:
     int32_t getModuleProperties(uint32_t index, ModuleProperties* properties) const;
     void* makeModule(uint32_t index, int32_t kind, HostCallback callback, void* cookie) const;
 
-    // Whether heap calls made by this library's code can be counted.
+    // Whether heap calls (and system calls) made by this library's code can be counted.
     bool heapCountingAvailable() const { return m_heapCounting; }
     // Whether the library's clock readings follow module_clock (host/module_clock.h).
     bool clockControllable() const { return m_clockControllable; }

@@ -33,6 +33,7 @@ struct LogEntry {
     int depth = 0;        // nesting of host-to-module calls (GUI echo) at the time
     ModuleEvent event{};  // Event, and HM_QUEUE_EVENT requests
     HeapCounts heap{};    // heap calls the module made inside this call (DSP calls)
+    double seconds = 0.0;  // time the module spent inside this call, its requests' answers left out (DSP calls)
 
     // An entry with the five arguments every call and request carries.
     static LogEntry of(Kind kind, int32_t opcode, int32_t index, int32_t value, const void* ptr, float floatValue) {

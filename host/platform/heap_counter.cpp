@@ -14,6 +14,12 @@ struct CounterState {
 // One state a thread: DSP halves may run on several threads at once, and a
 // window counts only the heap calls of the thread that opened it.
 constinit thread_local CounterState g_state{};
+// The open ByteTally of the thread: whether there is one, and its bytes.
+struct TallyState {
+    bool open;
+    int64_t bytes;
+};
+constinit thread_local TallyState g_tally{};
 
 bool countingHere() {
     return g_state.open && g_state.pauseDepth == 0;
@@ -35,12 +41,29 @@ HeapCounts endCall() {
 Pause::Pause() { ++g_state.pauseDepth; }
 Pause::~Pause() { --g_state.pauseDepth; }
 
-void countAllocation() {
-    if (countingHere()) ++g_state.counts.allocations;
+ByteTally::ByteTally() { g_tally = {true, 0}; }
+ByteTally::~ByteTally() { g_tally.open = false; }
+int64_t ByteTally::bytes() const { return g_tally.bytes; }
+
+bool counting() { return countingHere() || g_tally.open; }
+
+void countAllocation(size_t bytes) {
+    if (g_tally.open) g_tally.bytes += static_cast<int64_t>(bytes);
+    if (!countingHere()) return;
+    ++g_state.counts.allocations;
+    g_state.counts.bytes += static_cast<int64_t>(bytes);
 }
 
-void countFree() {
-    if (countingHere()) ++g_state.counts.frees;
+void countFree(size_t bytes) {
+    if (g_tally.open) g_tally.bytes -= static_cast<int64_t>(bytes);
+    if (!countingHere()) return;
+    ++g_state.counts.frees;
+    g_state.counts.bytes -= static_cast<int64_t>(bytes);
+}
+
+void countSystemCall(const char* name) {
+    if (!countingHere()) return;
+    if (g_state.counts.systemCalls++ == 0) g_state.counts.firstSystemCall = name;
 }
 
 }  // namespace tqhost::heap

@@ -1,25 +1,13 @@
 // The host executable defines the malloc family itself, so every heap call of
 // the process, the loaded pack's included, comes through here first. Each call
-// is counted (only inside a counting window, see heap_counter.cpp) and then
-// forwarded to the C library's own allocator.
+// is counted (only inside a counting window, see heap_counter.cpp), with the
+// usable size of its block, and forwarded to the C library's own allocator.
 #include <cerrno>
 #include <cstddef>
 
 #include "host/platform/heap_counter.h"
+#include "host/platform/hooks_linux.h"
 #include "host/platform/platform.h"
-
-#ifndef __has_feature  // GCC before 14
-#define __has_feature(feature) 0
-#endif
-
-// The sanitizer runtimes own malloc. GCC announces them with __SANITIZE_*__,
-// clang 14 only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || __has_feature(address_sanitizer) || \
-    __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TQ_HOST_HEAP_HOOKS 0
-#else
-#define TQ_HOST_HEAP_HOOKS 1
-#endif
 
 #if TQ_HOST_HEAP_HOOKS
 
@@ -33,54 +21,61 @@ void* __libc_memalign(size_t alignment, size_t size) noexcept;
 void* __libc_valloc(size_t size) noexcept;
 void* __libc_pvalloc(size_t size) noexcept;
 
-void* malloc(size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_malloc(size);
+size_t malloc_usable_size(void* memory) noexcept;
+
+}  // extern "C"
+
+namespace {
+
+// Counts a block the allocator gave (none when it failed) and returns it.
+void* counted(void* block) {
+    if (tqhost::heap::counting()) tqhost::heap::countAllocation(block != nullptr ? malloc_usable_size(block) : 0);
+    return block;
 }
 
-void* calloc(size_t count, size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_calloc(count, size);
-}
+}  // namespace
 
+extern "C" {
+
+void* malloc(size_t size) noexcept { return counted(__libc_malloc(size)); }
+
+void* calloc(size_t count, size_t size) noexcept { return counted(__libc_calloc(count, size)); }
+
+// Counts as an allocation of the new block and, once it moved or shrank, the
+// old block's bytes as given back.
 void* realloc(void* memory, size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_realloc(memory, size);
+    const bool counting = tqhost::heap::counting();
+    const size_t before = counting && memory != nullptr ? malloc_usable_size(memory) : 0;
+    void* block = __libc_realloc(memory, size);
+    if (!counting) return block;
+    if (memory != nullptr && (block != nullptr || size == 0)) tqhost::heap::countFree(before);
+    if (block != nullptr) tqhost::heap::countAllocation(malloc_usable_size(block));
+    return block;
 }
 
 void free(void* memory) noexcept {
-    if (memory != nullptr) tqhost::heap::countFree();
+    if (memory != nullptr && tqhost::heap::counting()) tqhost::heap::countFree(malloc_usable_size(memory));
     __libc_free(memory);
 }
 
-void* memalign(size_t alignment, size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_memalign(alignment, size);
-}
+void* memalign(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
 
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_memalign(alignment, size);
-}
+void* aligned_alloc(size_t alignment, size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
 
 int posix_memalign(void** memory, size_t alignment, size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
-    void* block = __libc_memalign(alignment, size);
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) {
+        counted(nullptr);
+        return EINVAL;
+    }
+    void* block = counted(__libc_memalign(alignment, size));
     if (block == nullptr) return ENOMEM;
     *memory = block;
     return 0;
 }
 
-void* valloc(size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_valloc(size);
-}
+void* valloc(size_t size) noexcept { return counted(__libc_valloc(size)); }
 
-void* pvalloc(size_t size) noexcept {
-    tqhost::heap::countAllocation();
-    return __libc_pvalloc(size);
-}
+void* pvalloc(size_t size) noexcept { return counted(__libc_pvalloc(size)); }
 
 }  // extern "C"
 
@@ -91,5 +86,8 @@ namespace tqhost {
 bool heap::hooksCompiledIn() { return TQ_HOST_HEAP_HOOKS != 0; }
 
 bool platform::installHeapHooks(void*) { return heap::hooksCompiledIn(); }
+
+// system_call_hooks_linux.cpp defines the functions, built in when the heap hooks are.
+bool platform::installSystemCallHooks(void*) { return heap::hooksCompiledIn(); }
 
 }  // namespace tqhost

@@ -67,6 +67,16 @@ void freeLow(void* memory, size_t bytes);
 // Windows: patches the library's import address table. Returns whether the
 // library's allocations can be counted.
 bool installHeapHooks(void* library);
+// Makes the module's calls of the system's waiting, locking, sleeping, file,
+// console and thread functions visible to the same counter. Linux: the host
+// defines them (system_call_hooks_linux.cpp). Windows: patches the library's
+// imports of them. Returns whether they are watched.
+bool installSystemCallHooks(void* library);
+
+// A monotonic clock in seconds, for timing the module's calls: on Linux one
+// the clock hook answers without looking at the module clock's state (which
+// other threads may be changing), on Windows the performance counter.
+double monotonicSeconds();
 
 // Whether the process's standard error is a terminal (a person watching, not a pipe or file).
 bool standardErrorIsTerminal();

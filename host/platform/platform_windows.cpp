@@ -225,5 +225,16 @@ void freeLow(void* memory, size_t) {
 
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+double monotonicSeconds() {
+    static const double perSecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / perSecond;
+}
+
 }  // namespace platform
 }  // namespace tqhost

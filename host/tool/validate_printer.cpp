@@ -54,7 +54,9 @@ void Printer::start(const std::string& library, uint32_t seed, const std::vector
 
 void Printer::add(const Report& report) {
     ++m_counts[static_cast<int>(report.outcome)];
-    if (m_options.onlyFailed && report.outcome != Outcome::Failed) return;
+    const bool failsTheRun =
+        report.outcome == Outcome::Failed || (m_options.strict && report.outcome == Outcome::Warning);
+    if (m_options.onlyFailed && !failsTheRun) return;
     const bool repeating = m_options.repeat > 1;
     const uint32_t seed = repetitionSeed(m_seed, report.item.repetition);
     if (m_options.json) {
@@ -80,16 +82,19 @@ void Printer::add(const Report& report) {
 }
 
 int Printer::finish(double elapsed) {
-    const int passed = m_counts[0], failed = m_counts[1], skipped = m_counts[2];
-    if (m_options.json)
-        m_out << jsonText({{"total", passed + failed + skipped}, {"passed", passed}, {"failed", failed},
-                           {"skipped", skipped}, {"seconds", milliseconds(elapsed)}, {"seed", m_seed}})
+    const int passed = m_counts[0], failed = m_counts[1], skipped = m_counts[2], warned = m_counts[3];
+    const int total = passed + failed + skipped + warned;
+    if (m_options.json) {
+        m_out << jsonText({{"total", total}, {"passed", passed}, {"failed", failed}, {"skipped", skipped},
+                           {"warnings", warned}, {"seconds", milliseconds(elapsed)}, {"seed", m_seed}})
               << '\n';
-    else
-        m_out << counted(static_cast<size_t>(passed + failed + skipped), "check") << ": " << passed << " passed, "
-              << failed << " failed, " << skipped << " skipped in " << secondsText(elapsed) << " s (seed " << m_seed
-              << ")\n";
-    return failed > 0 ? kExitExpectationFailed : kExitOk;
+    } else {
+        m_out << counted(static_cast<size_t>(total), "check") << ": " << passed << " passed, " << failed
+              << " failed, " << skipped << " skipped";
+        if (warned > 0) m_out << ", " << counted(static_cast<size_t>(warned), "warning");
+        m_out << " in " << secondsText(elapsed) << " s (seed " << m_seed << ")\n";
+    }
+    return failed > 0 || (m_options.strict && warned > 0) ? kExitExpectationFailed : kExitOk;
 }
 
 void printCheckList(std::ostream& out, bool json) {
@@ -146,8 +151,13 @@ void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, co
             if (repetitions) name += " #" + std::to_string(report.item.repetition);
             out << "    <testcase classname=\"" << xmlEscaped(module) << "\" name=\"" << xmlEscaped(name) << "\" time=\""
                 << secondsText(report.seconds) << "\"";
-            if (report.outcome == Outcome::Passed) {
+            if (report.outcome == Outcome::Passed && report.message.empty()) {
                 out << "/>\n";
+                continue;
+            }
+            if (report.outcome == Outcome::Passed || report.outcome == Outcome::Warning) {
+                const std::string figures = (report.outcome == Outcome::Warning ? "warning: " : "") + report.message;
+                out << ">\n      <system-out>" << xmlEscaped(figures) << "</system-out>\n    </testcase>\n";
                 continue;
             }
             const char* element = report.outcome == Outcome::Failed ? "failure" : "skipped";

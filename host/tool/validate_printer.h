@@ -13,8 +13,9 @@ namespace tqhost {
 
 struct PrintOptions {
     bool json = false;
-    bool onlyFailed = false;  // only failed checks are shown; the totals count all
+    bool onlyFailed = false;  // only failed checks are shown (and, with strict, warnings); the totals count all
     int repeat = 1;           // above 1, reports name their repetition and its seed
+    bool strict = false;      // a warning fails the run
 };
 
 class Printer {
@@ -34,14 +35,16 @@ private:
     std::ostream& m_out;
     uint32_t m_seed = 0;
     size_t m_moduleWidth = 0, m_checkWidth = 0;
-    int m_counts[3] = {0, 0, 0};
+    int m_counts[4] = {0, 0, 0, 0};  // by Outcome
 };
 
 // `tqhost validate --list`: each check's name and what it proves.
 void printCheckList(std::ostream& out, bool json);
 
 // The reports as JUnit XML: a test suite per module, a test case per check
-// (with " #N" under --repeat), its failure or its skipping with the reason.
+// (with " #N" under --repeat), its failure or its skipping with the reason;
+// a warning, and a pass with figures, is a passed test case with its figures
+// as its standard output.
 void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, const std::vector<Report>& reports,
                 bool repetitions);
 

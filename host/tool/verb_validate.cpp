@@ -42,7 +42,9 @@ const char* const kUsage =
     "                    cores); the report keeps the catalogue's order\n"
     "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
     "                    then on standard error; not with --list)\n"
-    "exit codes: 0 every check passed or was skipped, 1 a check failed, 2 usage or load error\n";
+    "  --strict          a warning (a module over its real-time budget) fails the run as a failed check does\n"
+    "exit codes: 0 every check passed, was skipped or warned, 1 a check failed (or, with --strict, warned),\n"
+    "            2 usage or load error\n";
 
 struct Options {
     std::string library;
@@ -50,7 +52,7 @@ struct Options {
     int repeat = 1;
     std::vector<std::regex> include, exclude;
     std::vector<std::string> modules;
-    bool onlyFailed = false, json = false, quick = false, list = false;
+    bool onlyFailed = false, json = false, quick = false, list = false, strict = false;
     enum class Isolation { Module, Test, None } isolation = Isolation::Module;
     int timeoutMs = kDefaultTimeoutMs;
     int jobs = 1;
@@ -101,6 +103,7 @@ Options readOptions(const Arguments& args) {
     options.onlyFailed = args.has("--only-failed");
     options.json = args.has("--json");
     options.quick = args.has("--quick");
+    options.strict = args.has("--strict");
     options.isolation = isolation(args);
     const long long cores = std::max(1u, std::thread::hardware_concurrency());
     options.jobs = static_cast<int>(args.integer("--jobs", 1, 1024).value_or(cores));
@@ -154,7 +157,8 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     std::optional<OutputFile> junit;
     if (options.junit) junit.emplace(*options.junit, OutputFile::Access::sequential, &out);
     const uint32_t seed = options.seed.value_or(std::random_device{}());
-    Printer printer({options.json, options.onlyFailed, options.repeat}, options.junit == kStandardOutput ? err : out);
+    Printer printer({options.json, options.onlyFailed, options.repeat, options.strict},
+                    options.junit == kStandardOutput ? err : out);
     std::vector<std::string> moduleIds;
     for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
     printer.start(options.library, seed, moduleIds, checks);
@@ -186,7 +190,7 @@ const OptionSpec kOptions[] = {
     {"--exclude", OptionKind::repeated}, {"--module", OptionKind::repeated}, {"--only-failed", OptionKind::flag},
     {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
     {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},     {"--jobs", OptionKind::value},
-    {"--junit", OptionKind::value},
+    {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},
 };
 
 }  // namespace

@@ -8,9 +8,6 @@ namespace tqhost::checks {
 
 namespace {
 
-constexpr float kSampleRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
-constexpr int32_t kBlockSizes[] = {1, 16, 64, 512, 1024, 4096};
-
 // What one drive of a DSP half saw; the first instance of each kind of fault.
 struct DspFindings {
     std::string allocation;
@@ -32,8 +29,7 @@ void judge(const DspFindings& found, DspFindings::Fault wanted) {
 }
 
 std::string where(float rate, int32_t block, const DspInstance& dsp) {
-    return "at " + std::to_string(static_cast<int>(rate)) + " Hz, block size " + std::to_string(block) + ", clock " +
-           std::to_string(dsp.clock());
+    return gridPlace(rate, block) + ", clock " + std::to_string(dsp.clock());
 }
 
 // Reads what the last calls left in the log, then clears it.
@@ -81,7 +77,8 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     found.hasAudioOutputs = !pins.audioOut.empty();
     for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
-    for (int round = 0; round < blocks && !found.settled(wanted); ++round) {
+    const TimeBound bound(kGridDriveSeconds);
+    for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
         pins.noiseOnAudioInputs(dsp, c.random);
         if (!pins.controls.empty() && c.random() % 4 == 0) {
             const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
@@ -113,12 +110,9 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
 
 DspFindings driveGrid(CheckContext& c, DspFindings::Fault wanted) {
     DspFindings found;
-    for (float rate : kSampleRates)
-        for (int32_t block : kBlockSizes) {
-            // The quick grid keeps the lowest and the highest rate.
-            if (c.quick && (rate == 48000.0f || rate == 96000.0f || block == 16 || block == 1024)) continue;
-            if (!found.settled(wanted)) driveDsp(c, rate, block, 0, found, wanted);
-        }
+    for (float rate : kGridRates)
+        for (int32_t block : kGridBlockSizes)
+            if (inGrid(c, rate, block) && !found.settled(wanted)) driveDsp(c, rate, block, 0, found, wanted);
     return found;
 }
 

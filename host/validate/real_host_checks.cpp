@@ -349,7 +349,9 @@ void scheduledCallsDelivered(CheckContext& c) {
     };
     int scheduled = 0, delivered = 0;
     uint32_t firstDue = 0;
-    for (uint32_t frames = 0; frames < kLongest && delivered < 3; frames += kBlock) {
+    const TimeBound bound(3.0);  // 6891 calls: a module slow at each ends early, not at the time-out
+    uint32_t frames = 0;
+    for (; frames < kLongest && delivered < 3 && !bound.over(); frames += kBlock) {
         dsp.process(kBlock);
         for (const LogEntry& entry : dsp.log().entries()) {
             if (entry.kind == LogEntry::Kind::Request && entry.opcode == HM_QUEUE_EVENT && scheduled++ == 0)
@@ -364,7 +366,8 @@ void scheduledCallsDelivered(CheckContext& c) {
     if (scheduled == 0) skip("the module scheduled no call");
     if (delivered == 0)
         skip("the first call the module scheduled is due at clock " + std::to_string(firstDue) +
-             ", after the drive's " + std::to_string(kLongest) + " frames");
+             ", after the drive's " + std::to_string(frames) + " frames" +
+             (frames < kLongest ? " (all that fitted in the drive's time)" : ""));
 }
 
 }  // namespace tqhost::checks

@@ -23,8 +23,13 @@ constexpr Check kChecks[] = {
     {"dsp-lifecycle", "the DSP half is created, opened and closed 100 times without a protocol fault", &dspLifecycle},
     {"gui-lifecycle", "the GUI half is created, initialised and closed 100 times without a protocol fault",
      &guiLifecycle},
+    {"heap-over-cycles",
+     "the heap memory still allocated after 100 cycles of create, start, close and delete of each half is what it "
+     "is after 10: a half keeps nothing every cycle",
+     &heapOverCycles},
     {"dsp-process-no-allocation",
-     "no DSP call allocates heap memory at 44.1 to 192 kHz and block sizes 1 to 4096 with noise and random inputs",
+     "no DSP call allocates heap memory at 8 to 768 kHz (and 44100.5 Hz) and block sizes 1 to 4096 with noise and "
+     "random inputs",
      &dspNoAllocation},
     {"dsp-process-finite-audio", "no audio output sample is NaN or infinite from finite inputs, over the same grid",
      &dspFiniteAudio},
@@ -35,6 +40,14 @@ constexpr Check kChecks[] = {
      &dspOversizedCall},
     {"dsp-sleeps-when-idle", "with nothing changing, the DSP half asks to sleep or waits for an event it scheduled",
      &dspSleepsWhenIdle},
+    {"dsp-no-system-calls",
+     "over the same grid no DSP call but DM_OPEN and DM_CLOSE calls a waiting, locking, sleeping, file, console or "
+     "thread function of the system (reading a clock is allowed)",
+     &dspNoSystemCalls},
+    {"dsp-real-time-budget",
+     "over the same grid the median process call, after a warm-up, fits its block's real-time budget (frames / "
+     "rate); a module over budget on two drives gets a warning, which fails the run only under --strict",
+     &dspRealTimeBudget},
     {"gui-random-changes",
      "random GUI pin changes, ticks and time, under every echo of the host, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",
@@ -76,11 +89,13 @@ CheckResult runCheck(const Check& check, CheckContext& context) {
     const ProcessorStateKept restore;
     try {
         check.run(context);
-        return {Outcome::Passed, ""};
+        return {Outcome::Passed, context.figures};
     } catch (const CheckFailed& failure) {
         return {Outcome::Failed, failure.reason};
     } catch (const CheckSkipped& skipped) {
         return {Outcome::Skipped, skipped.reason};
+    } catch (const CheckWarned& warned) {
+        return {Outcome::Warning, warned.figures};
     } catch (const std::exception& error) {
         return {Outcome::Failed, std::string("the host gave up: ") + error.what()};
     }
@@ -106,9 +121,16 @@ const char* outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::Passed: return "passed";
         case Outcome::Failed: return "failed";
+        case Outcome::Warning: return "warning";
         case Outcome::Skipped: break;
     }
     return "skipped";
+}
+
+Outcome outcomeOfName(std::string_view name) {
+    for (Outcome outcome : {Outcome::Passed, Outcome::Failed, Outcome::Warning})
+        if (name == outcomeName(outcome)) return outcome;
+    return Outcome::Skipped;
 }
 
 }  // namespace tqhost

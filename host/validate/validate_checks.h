@@ -1,7 +1,9 @@
 // The battery of `tqhost validate`: a registry of named checks, each proving
 // one thing about one module of a pack. A check ends passed, failed with a
-// reason, or skipped with a reason; the reasons are written for the module's
-// author (what was sent, what came back, what was expected).
+// reason, skipped with a reason, or with a warning: it passed, but with
+// figures the module's author should see (a warning fails a run only under
+// --strict). The reasons are written for the module's author (what was sent,
+// what came back, what was expected).
 #pragma once
 
 #include <cstdint>
@@ -14,11 +16,11 @@
 
 namespace tqhost {
 
-enum class Outcome { Passed, Failed, Skipped };
+enum class Outcome { Passed, Failed, Skipped, Warning };
 
 struct CheckResult {
     Outcome outcome = Outcome::Passed;
-    std::string message;  // one line; empty when passed
+    std::string message;  // one line; when passed, the figures the check gives (often none)
 };
 
 struct CheckContext {
@@ -26,12 +28,13 @@ struct CheckContext {
     const ModuleInfo& module;
     std::mt19937 random;  // seeded from the run's seed, the module, the check and the repetition
     bool quick = false;   // the smaller battery: fewer rates, block sizes and repetitions
+    std::string figures;  // set by a check that passes with figures to show
 };
 
 struct Check {
     const char* name;    // kebab-case, what --include and --exclude match
     const char* proves;  // one sentence, for --list
-    void (*run)(CheckContext&);  // returns when passed; throws CheckFailed or CheckSkipped
+    void (*run)(CheckContext&);  // returns when passed; throws CheckFailed, CheckSkipped or CheckWarned
 };
 
 // Thrown by a check to end it.
@@ -40,6 +43,9 @@ struct CheckFailed {
 };
 struct CheckSkipped {
     std::string reason;
+};
+struct CheckWarned {
+    std::string figures;
 };
 
 std::span<const Check> allChecks();
@@ -55,6 +61,7 @@ uint32_t repetitionSeed(uint32_t runSeed, int repetition);
 // The seed of one check's random numbers, the same for the same inputs on every platform.
 uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition);
 
-const char* outcomeName(Outcome outcome);  // "passed", "failed", "skipped"
+const char* outcomeName(Outcome outcome);  // "passed", "failed", "skipped", "warning"
+Outcome outcomeOfName(std::string_view name);  // the other way; Skipped for an unknown name
 
 }  // namespace tqhost

@@ -48,7 +48,7 @@ std::string secondsText(double value) {
 Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item) {
     const Check* check = findCheck(item.check);
     if (check == nullptr) throw HostError("no check \"" + item.check + "\"");
-    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick};
+    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick, {}};
     const auto begun = std::chrono::steady_clock::now();
     const CheckResult result = runCheck(*check, context);
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
@@ -78,9 +78,7 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             const std::vector<std::string> parts = tabFields(line);
             if (line.rfind(kBeginMark, 0) == 0 && parts.size() >= 3) begun = Item{parts[1], std::stoi(parts[2])};
             if (line.rfind(kEndMark, 0) != 0 || parts.size() < 5) continue;
-            const Outcome outcome = parts[3] == "passed" ? Outcome::Passed
-                                    : parts[3] == "failed" ? Outcome::Failed
-                                                           : Outcome::Skipped;
+            const Outcome outcome = outcomeOfName(parts[3]);
             if (last) report(*last);
             last = Report{module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
                           parts.size() > 5 ? parts[5] : ""};
