@@ -16,9 +16,9 @@ struct ShaperCurve {
 // A curve made ready for the kernel. As t grows it passes five thresholds
 // (Xk <= t for X1..X4, then X5 < t), each once, in an order fixed by the
 // curve; so the number a sample has passed tells which segment wins for it,
-// whatever the order of the breakpoints. `build` works out that segment for
-// each number, once per curve.
-struct ShaperTable {
+// whatever the order of the breakpoints. `build` works out that segment's
+// fields for each number, once per curve, laid out for each vector path.
+struct alignas(32) ShaperTable {
     // [audio thread] Allocates nothing.
     void build(const ShaperCurve& curve) noexcept;
     // [audio thread] Builds when nothing is built yet, or when any value of
@@ -31,8 +31,16 @@ struct ShaperTable {
         float x[5], y[5], dx[4], dy[4];
     } source;                  // the curve of the last build
     bool degenerateLast;       // X4 == X5: segment 4 is the one point X4 and yields Y4
-    float byEntry[4][8];       // x, dx, dy, y of the winner for n thresholds passed, at entry -n mod 8
-    uint32_t toggles[5][4];    // the bits each threshold, once passed, flips in those four fields
+    // X1..X5 in every lane, as the vector paths compare t with them; a NaN X5
+    // is +inf here, which no t passes either, and which raises nothing.
+    alignas(32) float thresholds[5][8];
+    alignas(32) float y4[8];           // Y4 in every lane
+    // AVX2: field f (x, dx, dy, y) of the winner for n thresholds passed, at entry -n mod 8.
+    alignas(32) float byEntry[4][8];
+    // SSE2: the fields of two lanes side by side, {x, x', dx, dx', dy, dy', y, y'},
+    // for n and n' thresholds passed, at entry kPairTop - 8n - n'.
+    static constexpr int kPairTop = 45;
+    alignas(16) float pairs[kPairTop + 1][8];
 };
 
 // The vector paths of the kernel. Both give results bit-identical to the
