@@ -140,12 +140,15 @@ namespace {
 // SSE2: four lanes. With no variable shuffle, each pair of lanes loads its
 // fields as 64-bit halves from the pair table, so the selection keeps only
 // the count of thresholds passed in registers (eight on the 32-bit target).
-template <bool DegenerateLast>
-inline void shapeFourSse2(const float* input, float* output, const ShaperTable& table) {
-    const __m128 ten = _mm_set1_ps(10.0f);
-    const __m128 s = _mm_loadu_ps(input);
-    const __m128 t = _mm_mul_ps(s, ten);
+// First half: t, and where each pair of lanes finds its fields.
+struct Sse2Pick {
+    __m128 t;
+    const float* low;   // lanes 0 and 1
+    const float* high;  // lanes 2 and 3
+};
 
+[[gnu::always_inline]] inline Sse2Pick pickSse2(const float* input, const ShaperTable& table) {
+    const __m128 t = _mm_mul_ps(_mm_loadu_ps(input), _mm_set1_ps(10.0f));
     const auto passed = [&](int k) {
         const __m128 threshold = _mm_load_ps(table.thresholds[k]);
         return _mm_castps_si128(k < 4 ? _mm_cmple_ps(threshold, t) : _mm_cmplt_ps(threshold, t));
@@ -155,20 +158,30 @@ inline void shapeFourSse2(const float* input, float* output, const ShaperTable& 
                                               passed(4));
     // Lanes 0 and 2: 8 * (-n) - n' of their pair, the entry's place below kPairTop.
     const __m128i pairEntry = _mm_add_epi32(_mm_slli_epi32(minusPassed, 3), _mm_shuffle_epi32(minusPassed, 0xf5));
-    const float* low = table.pairs[ShaperTable::kPairTop] + 8 * _mm_cvtsi128_si32(pairEntry);
-    const float* high = table.pairs[ShaperTable::kPairTop] + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(pairEntry, 2));
-    const auto field = [&](int f) {
-        const __m128 lanes01 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(low + 2 * f)));
-        return _mm_loadh_pi(lanes01, reinterpret_cast<const __m64*>(high + 2 * f));
-    };
+    const float* top = table.pairs[ShaperTable::kPairTop];
+    return {t, top + 8 * _mm_cvtsi128_si32(pairEntry), top + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(pairEntry, 2))};
+}
 
-    const __m128 q = _mm_div_ps(_mm_sub_ps(t, field(0)), field(1));
+// Second half: the interpolation with the picked fields, and the output.
+template <bool DegenerateLast>
+[[gnu::always_inline]] inline void finishSse2(const Sse2Pick& pick, const float* input, float* output,
+                                              const ShaperTable& table) {
+    const auto field = [&](int f) {
+        const __m128 lanes01 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pick.low + 2 * f)));
+        return _mm_loadh_pi(lanes01, reinterpret_cast<const __m64*>(pick.high + 2 * f));
+    };
+    const __m128 q = _mm_div_ps(_mm_sub_ps(pick.t, field(0)), field(1));
     __m128 a = _mm_add_ps(_mm_mul_ps(q, field(2)), field(3));
     if constexpr (DegenerateLast) {
-        const __m128 atX4 = _mm_cmpeq_ps(t, _mm_load_ps(table.thresholds[3]));
+        const __m128 atX4 = _mm_cmpeq_ps(pick.t, _mm_load_ps(table.thresholds[3]));
         a = _mm_or_ps(_mm_and_ps(atX4, _mm_load_ps(table.y4)), _mm_andnot_ps(atX4, a));
     }
-    _mm_storeu_ps(output, _mm_sub_ps(_mm_div_ps(a, ten), s));
+    _mm_storeu_ps(output, _mm_sub_ps(_mm_div_ps(a, _mm_set1_ps(10.0f)), _mm_loadu_ps(input)));
+}
+
+template <bool DegenerateLast>
+inline void shapeFourSse2(const float* input, float* output, const ShaperTable& table) {
+    finishSse2<DegenerateLast>(pickSse2(input, table), input, output, table);
 }
 
 // AVX2: eight lanes; each field of the table sits in one vector, and one
@@ -231,9 +244,24 @@ inline void shapeVectors(const float* input, float* output, int32_t count, const
     tail.store(output + i, count - i);
 }
 
+// The picks run two vectors ahead of the arithmetic, so that each vector's
+// fields are loaded by the time the divider can take it.
 template <bool DegenerateLast>
 void shapeSse2(const float* input, float* output, int32_t count, const ShaperTable& table) {
-    shapeVectors<4, shapeFourSse2<DegenerateLast>>(input, output, count, table);
+    int32_t i = 0;
+    if (count >= 12) {
+        Sse2Pick pick = pickSse2(input, table), nextPick = pickSse2(input + 4, table);
+        for (; i + 12 <= count; i += 4) {
+            const Sse2Pick ahead = pickSse2(input + i + 8, table);
+            finishSse2<DegenerateLast>(pick, input + i, output + i, table);
+            pick = nextPick;
+            nextPick = ahead;
+        }
+        finishSse2<DegenerateLast>(pick, input + i, output + i, table);
+        finishSse2<DegenerateLast>(nextPick, input + i + 4, output + i + 4, table);
+        i += 8;
+    }
+    shapeVectors<4, shapeFourSse2<DegenerateLast>>(input + i, output + i, count - i, table);
 }
 
 // Flattened: the loop and the eight-lane body are inlined here, into code
