@@ -76,7 +76,7 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
     }
 
     bool passed[5] = {};
-    float winners[6][4];  // the fields for 0 to 5 thresholds passed
+    alignas(16) float winners[6][4];  // the fields for 0 to 5 thresholds passed
     for (int n = 0; n <= 5; ++n) {
         if (n > 0 && n <= passable) passed[order[n - 1]] = true;
         int winner = -1;
@@ -95,15 +95,16 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
         fill(byEntry[f], kHarmless[f]);
         for (int n = 0; n <= 5; ++n) byEntry[f][(8 - n) & 7] = winners[n][f];
     }
-    for (auto& pair : pairs)
-        for (int f = 0; f < 4; ++f) pair[2 * f] = pair[2 * f + 1] = kHarmless[f];
+    // Every pair of counts, the two rows interleaved (entries no pair of
+    // counts reaches are left as they are; the curve changes with every
+    // automated block, so this is paid often).
     for (int n = 0; n <= 5; ++n)
-        for (int m = 0; m <= 5; ++m)
-            for (int f = 0; f < 4; ++f) {
-                float* pair = pairs[kPairTop - 8 * n - m];
-                pair[2 * f] = winners[n][f];
-                pair[2 * f + 1] = winners[m][f];
-            }
+        for (int m = 0; m <= 5; ++m) {
+            const __m128 first = _mm_load_ps(winners[n]), second = _mm_load_ps(winners[m]);
+            float* pair = pairs[kPairTop - 8 * n - m];
+            _mm_store_ps(pair, _mm_unpacklo_ps(first, second));
+            _mm_store_ps(pair + 4, _mm_unpackhi_ps(first, second));
+        }
 }
 
 void ShaperTable::follow(const ShaperCurve& curve) noexcept {
