@@ -52,9 +52,10 @@ void fill(float (&lanes)[N], float value) {
 // for each n is fixed by the curve. A NaN input passes none (n = 0) and keeps
 // a = t, as the formula's tests all fail for it.
 
-void ShaperTable::build(const ShaperCurve& curve) noexcept {
+void ShaperTable::build(const ShaperCurve& curve, ShaperPath forPath) noexcept {
     const float* x = curve.x;
     built = true;
+    path = forPath;
     copy(source.x, curve.x), copy(source.y, curve.y), copy(source.dx, curve.dx), copy(source.dy, curve.dy);
     degenerateLast = x[3] == x[4];
     for (int k = 0; k < 5; ++k) fill(thresholds[k], x[k]);
@@ -91,9 +92,12 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
         }
     }
 
-    for (int f = 0; f < 4; ++f) {
-        fill(byEntry[f], kHarmless[f]);
-        for (int n = 0; n <= 5; ++n) byEntry[f][(8 - n) & 7] = winners[n][f];
+    if (path == ShaperPath::Avx2) {
+        for (int f = 0; f < 4; ++f) {
+            fill(byEntry[f], kHarmless[f]);
+            for (int n = 0; n <= 5; ++n) byEntry[f][(8 - n) & 7] = winners[n][f];
+        }
+        return;
     }
     // Every pair of counts, the two rows interleaved (entries no pair of
     // counts reaches are left as they are; the curve changes with every
@@ -107,11 +111,11 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
         }
 }
 
-void ShaperTable::follow(const ShaperCurve& curve) noexcept {
-    if (built && sameBits(source.x, curve.x, 5) && sameBits(source.y, curve.y, 5) &&
+void ShaperTable::follow(const ShaperCurve& curve, ShaperPath forPath) noexcept {
+    if (built && path == forPath && sameBits(source.x, curve.x, 5) && sameBits(source.y, curve.y, 5) &&
         sameBits(source.dx, curve.dx, 4) && sameBits(source.dy, curve.dy, 4))
         return;
-    build(curve);
+    build(curve, forPath);
 }
 
 // ---- the vector bodies ------------------------------------------------------
@@ -290,13 +294,8 @@ bool shaperPathAvailable(ShaperPath path) noexcept {
 ShaperPath shaperPath() noexcept { return useAvx2 ? ShaperPath::Avx2 : ShaperPath::Sse2; }
 
 void shapeBlock(const float* input, float* output, int32_t count, const ShaperTable& table) noexcept {
-    shapeBlock(shaperPath(), input, output, count, table);
-}
-
-void shapeBlock(ShaperPath path, const float* input, float* output, int32_t count,
-                const ShaperTable& table) noexcept {
     const bool degenerate = table.degenerateLast;
-    if (path == ShaperPath::Avx2)
+    if (table.path == ShaperPath::Avx2)
         (degenerate ? shapeAvx2<true> : shapeAvx2<false>)(input, output, count, table);
     else
         (degenerate ? shapeSse2<true> : shapeSse2<false>)(input, output, count, table);

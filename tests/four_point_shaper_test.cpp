@@ -37,8 +37,8 @@ protected:
     // Through one table for the whole test, which follows each new curve.
     std::vector<float> shape(const std::vector<float>& input, const Breakpoints& b) {
         std::vector<float> output(input.size());
-        table.follow(b.curve());
-        shapeBlock(GetParam(), input.data(), output.data(), int32_t(input.size()), table);
+        table.follow(b.curve(), GetParam());
+        shapeBlock(input.data(), output.data(), int32_t(input.size()), table);
         return output;
     }
 
@@ -293,8 +293,8 @@ TEST_P(ShaperPathTest, RaisesNoFloatingPointExceptionWhenTheyAreUnmasked) {
             {
                 const UnmaskedFloatingPointExceptions trapping;
                 ShaperTable table;
-                table.build(b.curve());
-                shapeBlock(GetParam(), input.data(), output.data(), length, table);
+                table.build(b.curve(), GetParam());
+                shapeBlock(input.data(), output.data(), length, table);
             }
             for (int32_t i = 0; i < length; ++i)
                 ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(referenceSample(input[i], b)))
@@ -331,12 +331,12 @@ std::string flagNames(int flags) {
 int extraFlags(ShaperPath path, const std::vector<float>& input, const Breakpoints& b) {
     std::vector<float> output(input.size()), expected(input.size());
     ShaperTable table;
-    table.build(b.curve());
+    table.build(b.curve(), path);
     const int byFormula = flagsRaisedBy([&] {
         for (size_t i = 0; i < input.size(); ++i) expected[i] = referenceSample(input[i], b);
     });
     const int byKernel = flagsRaisedBy([&] {
-        shapeBlock(path, input.data(), output.data(), int32_t(input.size()), table);
+        shapeBlock(input.data(), output.data(), int32_t(input.size()), table);
     });
     for (size_t i = 0; i < input.size(); ++i)
         EXPECT_TRUE(sameResult(output[i], expected[i]))
@@ -400,10 +400,15 @@ TEST_P(ShaperPathTest, RaisesNoFlagTheLiteralFormulaDoesNotAtTheExtremes) {
     }
 }
 
-// The block entry takes the AVX2 path wherever the CPU has it. Its choice is
-// made during static initialisation, before which the CPU model may be unread.
+// The module's table takes the AVX2 path wherever the CPU has it. The choice
+// is made during static initialisation, before which the CPU model may be
+// unread.
 TEST(ShaperDispatch, TakesAvx2WhereverTheCpuHasIt) {
-    EXPECT_EQ(shaperPath(), shaperPathAvailable(ShaperPath::Avx2) ? ShaperPath::Avx2 : ShaperPath::Sse2);
+    const ShaperPath best = shaperPathAvailable(ShaperPath::Avx2) ? ShaperPath::Avx2 : ShaperPath::Sse2;
+    EXPECT_EQ(shaperPath(), best);
+    ShaperTable table;
+    table.follow(kTableCurve.curve());
+    EXPECT_EQ(table.path, best);
 }
 
 // Unaligned buffers and tails: exactly [0, count) is written, nothing past it.
@@ -411,8 +416,8 @@ TEST_P(ShaperPathTest, WritesOnlyTheBlock) {
     const int32_t lengths[] = {0, 1, 7, 8, 9, 1023};
     for (int32_t length : lengths) {
         std::vector<float> input(size_t(length) + 2, -5.5f), output(size_t(length) + 2, 123.0f);
-        table.follow(kTableCurve.curve());
-        shapeBlock(GetParam(), input.data() + 1, output.data() + 1, length, table);
+        table.follow(kTableCurve.curve(), GetParam());
+        shapeBlock(input.data() + 1, output.data() + 1, length, table);
         EXPECT_EQ(output.front(), 123.0f) << "length " << length;
         EXPECT_EQ(output.back(), 123.0f) << "length " << length;
         for (int32_t i = 1; i <= length; ++i)
