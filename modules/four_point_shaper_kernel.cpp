@@ -76,13 +76,16 @@ void ShaperTable::build(const ShaperCurve& curve, ShaperPath forPath) noexcept {
         order[i] = k;
     }
 
-    bool passed[5] = {};
-    alignas(16) float winners[6][4];  // the fields for 0 to 5 thresholds passed
+    // Bit k of `passed`: threshold k is passed; segment k's test holds where
+    // its start is passed, its end is not, and its end is no NaN.
+    unsigned endsInOrder = 0;
+    for (int k = 0; k < 4; ++k) endsInOrder |= unsigned(!std::isnan(x[k + 1])) << k;
+    unsigned passed = 0;
+    alignas(16) float winners[6][4];  // the fields for 0 to 5 thresholds passed (those past `passable` unused)
     for (int n = 0; n <= 5; ++n) {
-        if (n > 0 && n <= passable) passed[order[n - 1]] = true;
-        int winner = -1;
-        for (int k = 0; k < 4 && n <= passable; ++k)
-            if (passed[k] && !passed[k + 1] && !std::isnan(x[k + 1])) winner = k;
+        if (n > 0 && n <= passable) passed |= 1u << order[n - 1];
+        const unsigned holding = passed & ~(passed >> 1) & endsInOrder;
+        const int winner = holding == 0 ? -1 : 31 - __builtin_clz(holding);  // the last one holding
         float* fields = winners[n];
         if (winner < 0 || (winner == 3 && degenerateLast)) {
             for (int f = 0; f < 4; ++f) fields[f] = kHarmless[f];
