@@ -131,9 +131,10 @@ void ShaperTable::follow(const ShaperCurve& curve, ShaperPath forPath) noexcept 
 // enable FMA, and the file builds with contraction off), so each lane rounds
 // exactly as the scalar formula does in 32-bit floats.
 //
-// Floating-point flags: the formula compares every t with X1 to X4 (a NaN
-// there, or a NaN t, raises INVALID in it too) and with X5 only where X4 <= t,
-// which the table's +inf for a NaN X5 stands for. A lane computes only its
+// Floating-point flags: the formula compares every t with X1 to X4 (so a NaN
+// there, or a NaN t, raises INVALID in it as in these signalling comparisons)
+// and with X5 only where X4 <= t, which the table's +inf for a NaN X5 stands
+// for. A lane computes only its
 // winner's interpolation, which the formula computes too, or the harmless
 // one, and padding lanes repeat a real sample. So a block raises no flag
 // (inexact aside) that the formula, run on the same samples, would not.
@@ -208,8 +209,7 @@ inline void shapeFourSse2(const float* input, float* output, const ShaperTable& 
 }
 
 template <bool DegenerateLast>
-[[gnu::target("avx2")]] inline void shapeEightAvx2(const float* input, float* output,
-                                                                        const ShaperTable& table) {
+[[gnu::target("avx2")]] inline void shapeEightAvx2(const float* input, float* output, const ShaperTable& table) {
     const __m256 ten = _mm256_set1_ps(10.0f);
     const __m256 s = _mm256_loadu_ps(input);
     const __m256 t = _mm256_mul_ps(s, ten);
