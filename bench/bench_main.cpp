@@ -73,6 +73,9 @@ void printShaperRatios(const RecordingReporter& reporter) {
                 [&](int b) { return ratio(time(path + "_unordered_" + input, b), time(path + "_ascending_" + input, b)); },
                 " %9.2f");
         }
+    for (const std::string path : {"sse2", "avx2"})
+        row(path + " alternating random / floor",
+            [&](int b) { return ratio(time(path + "_alternating_random", b), time("floor_" + path, b)); }, " %9.2f");
     std::printf("the module's path, %s:\n", modulePath.c_str());
     for (const std::string curve : {"ascending", "unordered"}) {
         const std::string name = modulePath + "_" + curve + "_random";

@@ -59,14 +59,18 @@ void runBlocks(benchmark::State& state, Body body, Input kind = Input::Random) {
 const char* pathName(ShaperPath path) { return path == ShaperPath::Avx2 ? "avx2" : "sse2"; }
 
 // What the module does per process call: the table follows the curve (built
-// once, then only compared), and the block goes through the kernel.
-void shaperRun(benchmark::State& state, ShaperPath path, const Breakpoints& curve, Input kind) {
+// once, then only compared; or rebuilt for every block when `alternate` is
+// given, as under a host that automates a breakpoint), and the block goes
+// through the kernel.
+void shaperRun(benchmark::State& state, ShaperPath path, const Breakpoints& curve, Input kind,
+               const Breakpoints* alternate) {
     if (!shaperPathAvailable(path)) return state.SkipWithError("this CPU lacks the path");
     if (path == shaperPath()) state.SetLabel("module's path");
     ShaperTable table;
+    bool other = false;
     runBlocks(state, [&](const float* in, float* out, int32_t n) {
-        table.follow(curve.curve());
-        shapeBlock(path, in, out, n, table);
+        table.follow(alternate != nullptr && (other = !other) ? alternate->curve() : curve.curve(), path);
+        shapeBlock(in, out, n, table);
     }, kind);
 }
 
@@ -127,7 +131,8 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void copySamples(const 
 
 void copyScalarLoop(benchmark::State& state) { runBlocks(state, copySamples); }
 
-// Names: shaper/PATH_CURVE_INPUT, shaper/floor_PATH, shaper/literal_INPUT,
+// Names: shaper/PATH_CURVE_INPUT, shaper/PATH_alternating_random (the two
+// curves by turns, one per block), shaper/floor_PATH, shaper/literal_INPUT,
 // shaper/copy, shaper/copy_scalar; each at 64, 1024 and 4096 frames. The
 // runs of the module's own path carry the label "module's path".
 const bool registered = [] {
@@ -139,8 +144,11 @@ const bool registered = [] {
         for (const auto& [curveName, curve] : curves)
             for (const auto& [inputName, input] : inputs) {
                 const std::string name = std::string("shaper/") + pathName(path) + "_" + curveName + "_" + inputName;
-                benchmark::RegisterBenchmark(name.c_str(), shaperRun, path, *curve, input)->Apply(blocks);
+                benchmark::RegisterBenchmark(name.c_str(), shaperRun, path, *curve, input, nullptr)->Apply(blocks);
             }
+        benchmark::RegisterBenchmark((std::string("shaper/") + pathName(path) + "_alternating_random").c_str(), shaperRun,
+                                     path, kAscending, Input::Random, &kUnordered)
+            ->Apply(blocks);
         benchmark::RegisterBenchmark((std::string("shaper/floor_") + pathName(path)).c_str(), floorRun, path)->Apply(blocks);
     }
     for (const auto& [inputName, input] : inputs)

@@ -1,9 +1,11 @@
 #include "modules/four_point_shaper_kernel.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstddef>
-#include <utility>
+#include <limits>
 
 namespace {
 
@@ -14,15 +16,27 @@ namespace {
 // yielding Y4 instead of 0 / 0) interpolates with them too.
 constexpr float kHarmless[4] = {0.0f, 1.0f, 1.0f, -0.0f};
 
+// Bit for bit, four floats at a time (the table follows the curve on every
+// process call, so this is paid on every block).
 bool sameBits(const float* a, const float* b, int count) {
-    uint32_t differing = 0;
-    for (int i = 0; i < count; ++i) differing |= std::bit_cast<uint32_t>(a[i]) ^ std::bit_cast<uint32_t>(b[i]);
-    return differing == 0;
+    __m128i differing = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        differing = _mm_or_si128(differing, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
+    uint32_t rest = 0;
+    for (; i < count; ++i) rest |= std::bit_cast<uint32_t>(a[i]) ^ std::bit_cast<uint32_t>(b[i]);
+    return rest == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(differing, _mm_setzero_si128())) == 0xffff;
 }
 
 template <int N>
 void copy(float (&to)[N], const float (&from)[N]) {
     for (int i = 0; i < N; ++i) to[i] = from[i];
+}
+
+template <int N>
+void fill(float (&lanes)[N], float value) {
+    for (float& lane : lanes) lane = value;
 }
 
 }  // namespace
@@ -38,11 +52,17 @@ void copy(float (&to)[N], const float (&from)[N]) {
 // for each n is fixed by the curve. A NaN input passes none (n = 0) and keeps
 // a = t, as the formula's tests all fail for it.
 
-void ShaperTable::build(const ShaperCurve& curve) noexcept {
+void ShaperTable::build(const ShaperCurve& curve, ShaperPath forPath) noexcept {
     const float* x = curve.x;
     built = true;
+    path = forPath;
     copy(source.x, curve.x), copy(source.y, curve.y), copy(source.dx, curve.dx), copy(source.dy, curve.dy);
     degenerateLast = x[3] == x[4];
+    for (int k = 0; k < 5; ++k) fill(thresholds[k], x[k]);
+    // The formula compares t with X5 only where X4 <= t; +inf keeps a NaN X5
+    // out of every other comparison, and no t passes it.
+    if (std::isnan(x[4])) fill(thresholds[4], std::numeric_limits<float>::infinity());
+    fill(y4, curve.y[3]);
 
     // The thresholds in the order t passes them: by value, and at one value
     // Xk <= t before X5 < t. Comparisons of non-NaN values raise no flag.
@@ -56,19 +76,16 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
         order[i] = k;
     }
 
-    for (int f = 0; f < 4; ++f) {
-        for (float& entry : byEntry[f]) entry = kHarmless[f];
-        for (auto& flips : toggles) flips[f] = 0;
-    }
-
-    bool passed[5] = {};
-    const float* previous = kHarmless;
-    float winners[6][4];  // the fields for 0 to 5 thresholds passed
-    for (int n = 0; n <= passable; ++n) {
-        if (n > 0) passed[order[n - 1]] = true;
-        int winner = -1;
-        for (int k = 0; k < 4; ++k)
-            if (passed[k] && !passed[k + 1] && !std::isnan(x[k + 1])) winner = k;
+    // Bit k of `passed`: threshold k is passed; segment k's test holds where
+    // its start is passed, its end is not, and its end is no NaN.
+    unsigned endsInOrder = 0;
+    for (int k = 0; k < 4; ++k) endsInOrder |= unsigned(!std::isnan(x[k + 1])) << k;
+    unsigned passed = 0;
+    alignas(16) float winners[6][4];  // the fields for 0 to 5 thresholds passed (those past `passable` unused)
+    for (int n = 0; n <= 5; ++n) {
+        if (n > 0 && n <= passable) passed |= 1u << order[n - 1];
+        const unsigned holding = passed & ~(passed >> 1) & endsInOrder;
+        const int winner = holding == 0 ? -1 : 31 - __builtin_clz(holding);  // the last one holding
         float* fields = winners[n];
         if (winner < 0 || (winner == 3 && degenerateLast)) {
             for (int f = 0; f < 4; ++f) fields[f] = kHarmless[f];
@@ -76,32 +93,51 @@ void ShaperTable::build(const ShaperCurve& curve) noexcept {
             fields[0] = x[winner], fields[1] = curve.dx[winner], fields[2] = curve.dy[winner];
             fields[3] = curve.y[winner];
         }
-        for (int f = 0; f < 4; ++f) {
-            byEntry[f][(8 - n) & 7] = fields[f];
-            if (n > 0)
-                toggles[order[n - 1]][f] = std::bit_cast<uint32_t>(fields[f]) ^ std::bit_cast<uint32_t>(previous[f]);
-        }
-        previous = fields;
     }
+
+    if (path == ShaperPath::Avx2) {
+        for (int f = 0; f < 4; ++f) {
+            fill(byEntry[f], kHarmless[f]);
+            for (int n = 0; n <= 5; ++n) byEntry[f][(8 - n) & 7] = winners[n][f];
+        }
+        return;
+    }
+    // Every pair of counts, the two rows interleaved (entries no pair of
+    // counts reaches are left as they are; the curve changes with every
+    // automated block, so this is paid often).
+    for (int n = 0; n <= 5; ++n)
+        for (int m = 0; m <= 5; ++m) {
+            const __m128 first = _mm_load_ps(winners[n]), second = _mm_load_ps(winners[m]);
+            float* pair = pairs[kPairTop - 8 * n - m];
+            _mm_store_ps(pair, _mm_unpacklo_ps(first, second));
+            _mm_store_ps(pair + 4, _mm_unpackhi_ps(first, second));
+        }
 }
 
-void ShaperTable::follow(const ShaperCurve& curve) noexcept {
-    if (built && sameBits(source.x, curve.x, 5) && sameBits(source.y, curve.y, 5) &&
+void ShaperTable::follow(const ShaperCurve& curve, ShaperPath forPath) noexcept {
+    if (built && path == forPath && sameBits(source.x, curve.x, 5) && sameBits(source.y, curve.y, 5) &&
         sameBits(source.dx, curve.dx, 4) && sameBits(source.dy, curve.dy, 4))
         return;
-    build(curve);
+    build(curve, forPath);
 }
 
-// ---- the vector body --------------------------------------------------------
+// ---- the vector bodies ------------------------------------------------------
 //
-// One generic body over GCC vector types: four lanes for the SSE2 baseline,
-// eight for AVX2. Each lane compares t with the five thresholds, and what it
-// has passed picks its fields from the table; then one interpolation runs for
-// the whole vector. Every arithmetic step is the scalar formula's own step in
-// the same order (t = 10*s; (t - Xk) / dXk * dYk + Yk; a / 10 - s), with true
-// divisions and no fused multiply-add (the AVX2 target does not enable FMA,
-// and the file builds with contraction off), so each lane rounds exactly as
-// the scalar formula does in 32-bit floats.
+// Each lane compares t with the five thresholds; the sum of the masks (-1 per
+// threshold passed) picks its fields from the table; then one interpolation
+// runs for the whole vector. Every arithmetic step is the scalar formula's own
+// step in the same order (t = 10*s; (t - Xk) / dXk * dYk + Yk; a / 10 - s),
+// with true divisions and no fused multiply-add (the AVX2 target does not
+// enable FMA, and the file builds with contraction off), so each lane rounds
+// exactly as the scalar formula does in 32-bit floats.
+//
+// Floating-point flags: the formula compares every t with X1 to X4 (so a NaN
+// there, or a NaN t, raises INVALID in it as in these signalling comparisons)
+// and with X5 only where X4 <= t, which the table's +inf for a NaN X5 stands
+// for. A lane computes only its
+// winner's interpolation, which the formula computes too, or the harmless
+// one, and padding lanes repeat a real sample. So a block raises no flag
+// (inexact aside) that the formula, run on the same samples, would not.
 //
 // Everything holding a 256-bit value is inlined into the one function compiled
 // for AVX2, so no such value ever crosses a call; GCC's note on that ABI is
@@ -110,159 +146,138 @@ void ShaperTable::follow(const ShaperCurve& curve) noexcept {
 
 namespace {
 
-typedef float Float4 __attribute__((vector_size(16)));
-typedef float Float8 __attribute__((vector_size(32)));
+// SSE2: four lanes. With no variable shuffle, each pair of lanes loads its
+// fields as 64-bit halves from the pair table, so the selection keeps only
+// the count of thresholds passed in registers (eight on the 32-bit target).
+// First half: t, and where each pair of lanes finds its fields.
+struct Sse2Pick {
+    __m128 t;
+    const float* low;   // lanes 0 and 1
+    const float* high;  // lanes 2 and 3
+};
 
-template <class V>
-using Mask = decltype(V{} < V{});  // all ones in a lane where the comparison holds
-
-template <class V>
-constexpr int kLanes = sizeof(V) / sizeof(float);
-
-// `value` in every lane, as one broadcast (a loop over the lanes builds the
-// vector in halves, which then reach the 256-bit loads slowly).
-template <class V, class T, size_t... Lane>
-[[gnu::always_inline]] inline V splat(T value, std::index_sequence<Lane...>) {
-    return V{(static_cast<void>(Lane), value)...};
-}
-
-template <class V, class T>
-[[gnu::always_inline]] inline V splat(T value) {
-    return splat<V>(value, std::make_index_sequence<kLanes<V>>());
-}
-
-template <class V>
-struct Lookup;
-
-// SSE2: a lane's field starts as the harmless one, and each threshold it has
-// passed flips the bits the table gives that threshold.
-template <>
-struct Lookup<Float4> {
-    Mask<Float4> toggles[5][4];
-
-    [[gnu::always_inline]] explicit Lookup(const ShaperTable& table) {
-        for (int k = 0; k < 5; ++k)
-            for (int f = 0; f < 4; ++f) toggles[k][f] = splat<Mask<Float4>>(int32_t(table.toggles[k][f]));
-    }
-
-    struct Picked {
-        const Lookup& lookup;
-        const Mask<Float4> (&passed)[5];
-
-        [[gnu::always_inline]] Float4 field(int f) const {
-            const auto& t = lookup.toggles;
-            const Mask<Float4> flips = ((passed[0] & t[0][f]) ^ (passed[1] & t[1][f])) ^
-                                       ((passed[2] & t[2][f]) ^ (passed[3] & t[3][f])) ^ (passed[4] & t[4][f]);
-            return Float4(flips ^ std::bit_cast<int32_t>(kHarmless[f]));
-        }
+[[gnu::always_inline]] inline Sse2Pick pickSse2(const float* input, const ShaperTable& table) {
+    const __m128 t = _mm_mul_ps(_mm_loadu_ps(input), _mm_set1_ps(10.0f));
+    const auto passed = [&](int k) {
+        const __m128 threshold = _mm_load_ps(table.thresholds[k]);
+        return _mm_castps_si128(k < 4 ? _mm_cmple_ps(threshold, t) : _mm_cmplt_ps(threshold, t));
     };
-
-    [[gnu::always_inline]] Picked pick(const Mask<Float4> (&passed)[5]) const { return {*this, passed}; }
-};
-
-// Each lane's entry (taken modulo 8) of `table`: one vpermps. clang has no
-// variable shuffle of GCC vectors, so its build (sanitizers, fuzzers) fetches
-// lane by lane, with the same results.
-[[gnu::always_inline]] inline Float8 permute(const Float8& table, const Mask<Float8>& entry) {
-#ifdef __clang__
-    Float8 lanes;
-    for (int i = 0; i < kLanes<Float8>; ++i) lanes[i] = table[entry[i] & 7];
-    return lanes;
-#else
-    return __builtin_shuffle(table, entry);
-#endif
+    const __m128i minusPassed = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(passed(0), passed(1)),
+                                                            _mm_add_epi32(passed(2), passed(3))),
+                                              passed(4));
+    // Lanes 0 and 2: 8 * (-n) - n' of their pair, the entry's place below kPairTop.
+    const __m128i pairEntry = _mm_add_epi32(_mm_slli_epi32(minusPassed, 3), _mm_shuffle_epi32(minusPassed, 0xf5));
+    const float* top = table.pairs[ShaperTable::kPairTop];
+    return {t, top + 8 * _mm_cvtsi128_si32(pairEntry), top + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(pairEntry, 2))};
 }
 
-// AVX2: each field of the table sits in one register, and one permute per
-// field fetches every lane's entry at once. Masks are -1 where a threshold is
-// passed, so their sum is minus the number passed: the entry.
-template <>
-struct Lookup<Float8> {
-    const ShaperTable& table;
-
-    [[gnu::always_inline]] explicit Lookup(const ShaperTable& table) : table(table) {}
-
-    struct Picked {
-        const Lookup& lookup;
-        Mask<Float8> entry;
-
-        // Read where build wrote it (a copy per block would cost as much as a short block).
-        [[gnu::always_inline]] Float8 field(int f) const {
-            Float8 entries;
-            __builtin_memcpy(&entries, lookup.table.byEntry[f], sizeof entries);
-            return permute(entries, entry);
-        }
+// Second half: the interpolation with the picked fields, and the output.
+template <bool DegenerateLast>
+[[gnu::always_inline]] inline void finishSse2(const Sse2Pick& pick, const float* input, float* output,
+                                              const ShaperTable& table) {
+    const auto field = [&](int f) {
+        const __m128 lanes01 = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(pick.low + 2 * f)));
+        return _mm_loadh_pi(lanes01, reinterpret_cast<const __m64*>(pick.high + 2 * f));
     };
-
-    [[gnu::always_inline]] Picked pick(const Mask<Float8> (&passed)[5]) const {
-        return {*this, (passed[0] + passed[1]) + (passed[2] + passed[3]) + passed[4]};
+    const __m128 q = _mm_div_ps(_mm_sub_ps(pick.t, field(0)), field(1));
+    __m128 a = _mm_add_ps(_mm_mul_ps(q, field(2)), field(3));
+    if constexpr (DegenerateLast) {
+        const __m128 atX4 = _mm_cmpeq_ps(pick.t, _mm_load_ps(table.thresholds[3]));
+        a = _mm_or_ps(_mm_and_ps(atX4, _mm_load_ps(table.y4)), _mm_andnot_ps(atX4, a));
     }
-};
-
-// The table as the vector body reads it, set up once per block.
-template <class V>
-struct VectorCurve {
-    V x[5];  // the thresholds' values
-    V y4;
-    Lookup<V> lookup;
-
-    [[gnu::always_inline]] explicit VectorCurve(const ShaperTable& table) : lookup(table) {
-        for (int k = 0; k < 5; ++k) x[k] = splat<V>(table.source.x[k]);
-        y4 = splat<V>(table.source.y[3]);
-    }
-};
-
-// DegenerateLast: X4 == X5, so segment 4 holds only at t == X4, and wins
-// there, yielding Y4 instead of 0 / 0.
-template <class V, bool DegenerateLast>
-[[gnu::always_inline]] inline void shapeVector(const float* input, float* output, const VectorCurve<V>& c) {
-    V s;
-    __builtin_memcpy(&s, input, sizeof s);
-    const V t = 10.0f * s;  // the scalar operand is broadcast to every lane
-
-    const Mask<V> passed[5] = {c.x[0] <= t, c.x[1] <= t, c.x[2] <= t, c.x[3] <= t, c.x[4] < t};
-    const auto k = c.lookup.pick(passed);
-    V a = (t - k.field(0)) / k.field(1) * k.field(2) + k.field(3);
-    if constexpr (DegenerateLast) a = t == c.x[3] ? c.y4 : a;
-
-    const V out = a / 10.0f - s;
-    __builtin_memcpy(output, &out, sizeof out);
+    _mm_storeu_ps(output, _mm_sub_ps(_mm_div_ps(a, _mm_set1_ps(10.0f)), _mm_loadu_ps(input)));
 }
 
-template <class V, bool DegenerateLast>
-[[gnu::always_inline]] inline void shapeVectors(const float* input, float* output, int32_t count,
-                                                const VectorCurve<V>& c) {
-    constexpr int lanes = kLanes<V>;
+template <bool DegenerateLast>
+inline void shapeFourSse2(const float* input, float* output, const ShaperTable& table) {
+    finishSse2<DegenerateLast>(pickSse2(input, table), input, output, table);
+}
+
+// AVX2: eight lanes; each field of the table sits in one vector, and one
+// permute per field fetches every lane's entry at once (the low three bits of
+// the sum of the masks are -n mod 8). Helpers, not lambdas: whatever calls an
+// AVX2 intrinsic must itself be compiled for AVX2.
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256i passedAvx2(const __m256& t, const ShaperTable& table,
+                                                                       int k) {
+    const __m256 threshold = _mm256_load_ps(table.thresholds[k]);
+    return _mm256_castps_si256(k < 4 ? _mm256_cmp_ps(t, threshold, _CMP_GE_OS) : _mm256_cmp_ps(t, threshold, _CMP_GT_OS));
+}
+
+[[gnu::always_inline, gnu::target("avx2")]] inline __m256 fieldAvx2(const ShaperTable& table, const __m256i& entry,
+                                                                     int f) {
+    return _mm256_permutevar8x32_ps(_mm256_load_ps(table.byEntry[f]), entry);
+}
+
+template <bool DegenerateLast>
+[[gnu::target("avx2")]] inline void shapeEightAvx2(const float* input, float* output, const ShaperTable& table) {
+    const __m256 ten = _mm256_set1_ps(10.0f);
+    const __m256 s = _mm256_loadu_ps(input);
+    const __m256 t = _mm256_mul_ps(s, ten);
+
+    const __m256i entry = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(passedAvx2(t, table, 0), passedAvx2(t, table, 1)),
+                         _mm256_add_epi32(passedAvx2(t, table, 2), passedAvx2(t, table, 3))),
+        passedAvx2(t, table, 4));
+
+    const __m256 q = _mm256_div_ps(_mm256_sub_ps(t, fieldAvx2(table, entry, 0)), fieldAvx2(table, entry, 1));
+    __m256 a = _mm256_add_ps(_mm256_mul_ps(q, fieldAvx2(table, entry, 2)), fieldAvx2(table, entry, 3));
+    if constexpr (DegenerateLast)
+        a = _mm256_blendv_ps(a, _mm256_load_ps(table.y4),
+                             _mm256_cmp_ps(t, _mm256_load_ps(table.thresholds[3]), _CMP_EQ_OQ));
+    _mm256_storeu_ps(output, _mm256_sub_ps(_mm256_div_ps(a, ten), s));
+}
+
+// The last partial vector of a block goes through a copy whose padding lanes
+// repeat the block's last sample, so they raise only what that sample does.
+template <int Lanes>
+struct PaddedTail {
+    float in[Lanes], out[Lanes];
+
+    PaddedTail(const float* input, int32_t rest) {
+        for (int32_t j = 0; j < Lanes; ++j) in[j] = input[std::min(j, rest - 1)];
+    }
+    void store(float* output, int32_t rest) const {
+        for (int32_t j = 0; j < rest; ++j) output[j] = out[j];
+    }
+};
+
+// Whole vectors of Lanes samples, each through Shape, then the padded tail.
+template <int Lanes, void (*Shape)(const float*, float*, const ShaperTable&)>
+inline void shapeVectors(const float* input, float* output, int32_t count, const ShaperTable& table) {
     int32_t i = 0;
-    for (; i + lanes <= count; i += lanes) shapeVector<V, DegenerateLast>(input + i, output + i, c);
-
-    // The last partial vector goes through the same body via a padded copy.
-    const int32_t rest = count - i;
-    if (rest > 0) {
-        float in[lanes] = {}, out[lanes];
-        for (int32_t j = 0; j < rest; ++j) in[j] = input[i + j];
-        shapeVector<V, DegenerateLast>(in, out, c);
-        for (int32_t j = 0; j < rest; ++j) output[i + j] = out[j];
-    }
+    for (; i + Lanes <= count; i += Lanes) Shape(input + i, output + i, table);
+    if (i == count) return;
+    PaddedTail<Lanes> tail(input + i, count - i);
+    Shape(tail.in, tail.out, table);
+    tail.store(output + i, count - i);
 }
 
-template <class V>
-[[gnu::always_inline]] inline void shapeWith(const float* input, float* output, int32_t count,
-                                             const ShaperTable& table) {
-    const VectorCurve<V> c(table);
-    if (table.degenerateLast)
-        shapeVectors<V, true>(input, output, count, c);
-    else
-        shapeVectors<V, false>(input, output, count, c);
-}
-
+// The picks run two vectors ahead of the arithmetic, so that each vector's
+// fields are loaded by the time the divider can take it.
+template <bool DegenerateLast>
 void shapeSse2(const float* input, float* output, int32_t count, const ShaperTable& table) {
-    shapeWith<Float4>(input, output, count, table);
+    int32_t i = 0;
+    if (count >= 12) {
+        Sse2Pick pick = pickSse2(input, table), nextPick = pickSse2(input + 4, table);
+        for (; i + 12 <= count; i += 4) {
+            const Sse2Pick ahead = pickSse2(input + i + 8, table);
+            finishSse2<DegenerateLast>(pick, input + i, output + i, table);
+            pick = nextPick;
+            nextPick = ahead;
+        }
+        finishSse2<DegenerateLast>(pick, input + i, output + i, table);
+        finishSse2<DegenerateLast>(nextPick, input + i + 4, output + i + 4, table);
+        i += 8;
+    }
+    shapeVectors<4, shapeFourSse2<DegenerateLast>>(input + i, output + i, count - i, table);
 }
 
-__attribute__((target("avx2"))) void shapeAvx2(const float* input, float* output, int32_t count,
-                                               const ShaperTable& table) {
-    shapeWith<Float8>(input, output, count, table);
+// Flattened: the loop and the eight-lane body are inlined here, into code
+// compiled for AVX2.
+template <bool DegenerateLast>
+__attribute__((target("avx2"), flatten)) void shapeAvx2(const float* input, float* output, int32_t count,
+                                                        const ShaperTable& table) {
+    shapeVectors<8, shapeEightAvx2<DegenerateLast>>(input, output, count, table);
 }
 
 bool cpuHasAvx2() noexcept {
@@ -282,13 +297,9 @@ bool shaperPathAvailable(ShaperPath path) noexcept {
 ShaperPath shaperPath() noexcept { return useAvx2 ? ShaperPath::Avx2 : ShaperPath::Sse2; }
 
 void shapeBlock(const float* input, float* output, int32_t count, const ShaperTable& table) noexcept {
-    shapeBlock(shaperPath(), input, output, count, table);
-}
-
-void shapeBlock(ShaperPath path, const float* input, float* output, int32_t count,
-                const ShaperTable& table) noexcept {
-    if (path == ShaperPath::Avx2)
-        shapeAvx2(input, output, count, table);
+    const bool degenerate = table.degenerateLast;
+    if (table.path == ShaperPath::Avx2)
+        (degenerate ? shapeAvx2<true> : shapeAvx2<false>)(input, output, count, table);
     else
-        shapeSse2(input, output, count, table);
+        (degenerate ? shapeSse2<true> : shapeSse2<false>)(input, output, count, table);
 }

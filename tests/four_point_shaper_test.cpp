@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #endif
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,8 @@ protected:
     // Through one table for the whole test, which follows each new curve.
     std::vector<float> shape(const std::vector<float>& input, const Breakpoints& b) {
         std::vector<float> output(input.size());
-        table.follow(b.curve());
-        shapeBlock(GetParam(), input.data(), output.data(), int32_t(input.size()), table);
+        table.follow(b.curve(), GetParam());
+        shapeBlock(input.data(), output.data(), int32_t(input.size()), table);
         return output;
     }
 
@@ -175,38 +177,57 @@ TEST_P(ShaperPathTest, BitIdenticalToTheLiteralFormula) {
     }
 }
 
-// Signed zeros, denormals, the extremes, infinities and NaN, as inputs and as
-// breakpoints, ascending (with equal neighbours, so -0 == +0 and an infinite
-// X4 == X5 make segment 4 degenerate) or in any order. Bit for bit, except that
-// a NaN result need only be a NaN: which payload survives when two NaNs meet
-// in one operation follows the operand order the compiler chose.
-TEST_P(ShaperPathTest, SpecialValuesMatchTheLiteralFormula) {
-    using Limits = std::numeric_limits<float>;
-    const float inf = Limits::infinity(), max = Limits::max(), tiny = Limits::min(), denormal = Limits::denorm_min();
-    const float values[] = {-inf, -max, -60.0f, -15.0f, -tiny, -1e-39f, -denormal, -0.0f,
-                            0.0f, denormal, 1e-39f, tiny, 0.1f, max, inf,
-                            Limits::quiet_NaN(), -Limits::quiet_NaN()};
-    const uint32_t ordered = std::size(values) - 2;  // the values before the NaNs, ascending
+// Signed zeros, denormals, the extremes, infinities and NaN: ascending, then
+// the NaNs.
+using Limits = std::numeric_limits<float>;
+const float kExtremes[] = {-Limits::infinity(), -Limits::max(), -3e37f, -60.0f, -15.0f, -1.0f, -Limits::min(),
+                           -1e-39f, -Limits::denorm_min(), -0.0f, 0.0f, Limits::denorm_min(), 1e-39f, Limits::min(),
+                           1e-30f, 0.1f, 3e37f, Limits::max(), Limits::infinity(), Limits::quiet_NaN(),
+                           -Limits::quiet_NaN()};
+constexpr uint32_t kOrderedExtremes = std::size(kExtremes) - 2;
 
+// Breakpoints drawn from the extremes: ascending on even rounds (with equal
+// neighbours, so -0 == +0 and an infinite X4 == X5 make segment 4
+// degenerate), in any order and with NaNs on odd ones.
+Breakpoints extremeCurve(int round, std::mt19937& rng) {
+    uint32_t xi[5];
+    for (uint32_t& i : xi) i = round % 2 == 0 ? rng() % kOrderedExtremes : rng() % std::size(kExtremes);
+    if (round % 2 == 0) std::sort(xi, xi + 5);
+    float x[5], y[5];
+    for (int k = 0; k < 5; ++k) x[k] = kExtremes[xi[k]], y[k] = kExtremes[rng() % std::size(kExtremes)];
+    return Breakpoints(x, y);
+}
+
+std::string describe(const Breakpoints& b) {
+    std::ostringstream text;
+    text << "X";
+    for (float x : b.x) text << " " << x;
+    text << ", Y";
+    for (float y : b.y) text << " " << y;
+    return text.str();
+}
+
+// Bit for bit, except that a NaN result need only be a NaN: which payload
+// survives when two NaNs meet in one operation follows the operand order the
+// compiler chose.
+bool sameResult(float output, float expected) {
+    return std::isnan(expected) ? std::isnan(output) : std::bit_cast<uint32_t>(output) == std::bit_cast<uint32_t>(expected);
+}
+
+// The extremes as inputs and as breakpoints.
+TEST_P(ShaperPathTest, SpecialValuesMatchTheLiteralFormula) {
     std::vector<float> input;
-    for (float v : values) input.push_back(v), input.push_back(v / 10.0f);  // t on v, or next to it
+    for (float v : kExtremes) input.push_back(v), input.push_back(v / 10.0f);  // t on v, or next to it
     const uint32_t seed = 5;
     std::mt19937 rng(seed);
     for (int round = 0; round < 20000; ++round) {
-        uint32_t xi[5];
-        for (uint32_t& i : xi) i = round % 2 == 0 ? rng() % ordered : rng() % std::size(values);
-        if (round % 2 == 0) std::sort(xi, xi + 5);
-        float x[5], y[5];
-        for (int k = 0; k < 5; ++k) x[k] = values[xi[k]], y[k] = values[rng() % std::size(values)];
-        const Breakpoints b(x, y);
+        const Breakpoints b = extremeCurve(round, rng);
         const std::vector<float> output = shape(input, b);
         for (size_t i = 0; i < input.size(); ++i) {
             const float expected = referenceSample(input[i], b);
-            const bool same = std::isnan(expected) ? std::isnan(output[i])
-                                                   : std::bit_cast<uint32_t>(output[i]) == std::bit_cast<uint32_t>(expected);
-            ASSERT_TRUE(same) << "seed " << seed << " round " << round << ": input " << input[i] << " gave "
-                              << output[i] << ", expected " << expected << "; X " << x[0] << " " << x[1] << " "
-                              << x[2] << " " << x[3] << " " << x[4];
+            ASSERT_TRUE(sameResult(output[i], expected)) << "seed " << seed << " round " << round << ": input "
+                                                          << input[i] << " gave " << output[i] << ", expected "
+                                                          << expected << "; " << describe(b);
         }
     }
 }
@@ -272,8 +293,8 @@ TEST_P(ShaperPathTest, RaisesNoFloatingPointExceptionWhenTheyAreUnmasked) {
             {
                 const UnmaskedFloatingPointExceptions trapping;
                 ShaperTable table;
-                table.build(b.curve());
-                shapeBlock(GetParam(), input.data(), output.data(), length, table);
+                table.build(b.curve(), GetParam());
+                shapeBlock(input.data(), output.data(), length, table);
             }
             for (int32_t i = 0; i < length; ++i)
                 ASSERT_EQ(std::bit_cast<uint32_t>(output[i]), std::bit_cast<uint32_t>(referenceSample(input[i], b)))
@@ -283,10 +304,111 @@ TEST_P(ShaperPathTest, RaisesNoFloatingPointExceptionWhenTheyAreUnmasked) {
     }
 }
 
-// The block entry takes the AVX2 path wherever the CPU has it. Its choice is
-// made during static initialisation, before which the CPU model may be unread.
+// The flags a piece of work raises, inexact aside: its float code runs in
+// SSE, whose flags <cfenv> reads and clears (on Windows too).
+constexpr int kFlagsThatTrap = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
+
+template <class Work>
+int flagsRaisedBy(Work work) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    work();
+    const int raised = std::fetestexcept(kFlagsThatTrap);
+    std::feclearexcept(FE_ALL_EXCEPT);
+    return raised;
+}
+
+std::string flagNames(int flags) {
+    std::string names;
+    for (const auto& [flag, name] : {std::pair{FE_INVALID, "invalid"}, {FE_DIVBYZERO, "divide-by-zero"},
+                                     {FE_OVERFLOW, "overflow"}, {FE_UNDERFLOW, "underflow"}})
+        if (flags & flag) names.append(names.empty() ? "" : ", ").append(name);
+    return names.empty() ? "none" : names;
+}
+
+// Shapes `input` through the kernel and through the literal formula, one
+// sample at a time, and returns the flags the kernel raised that the formula
+// did not (with the block's outputs checked bit for bit, any NaN for a NaN).
+int extraFlags(ShaperPath path, const std::vector<float>& input, const Breakpoints& b) {
+    std::vector<float> output(input.size()), expected(input.size());
+    ShaperTable table;
+    table.build(b.curve(), path);
+    const int byFormula = flagsRaisedBy([&] {
+        for (size_t i = 0; i < input.size(); ++i) expected[i] = referenceSample(input[i], b);
+    });
+    const int byKernel = flagsRaisedBy([&] {
+        shapeBlock(input.data(), output.data(), int32_t(input.size()), table);
+    });
+    for (size_t i = 0; i < input.size(); ++i)
+        EXPECT_TRUE(sameResult(output[i], expected[i]))
+            << "input " << input[i] << " gave " << output[i] << ", expected " << expected[i];
+    return byKernel & ~byFormula;
+}
+
+// Blocks of every length up to 17 (so each path meets every tail) and a long
+// one, each repeating the row's samples: no block may raise a flag that the
+// formula does not raise on the same samples, whatever the kernel's vectors
+// hold beyond the block or compute for a sample that the formula does not.
+TEST_P(ShaperPathTest, RaisesNoFlagTheLiteralFormulaDoesNot) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct FlagCase {
+        const char* name;
+        Breakpoints curve;
+        std::vector<float> samples;
+    };
+    const FlagCase cases[] = {
+        // The formula compares t with X5 only where X4 <= t.
+        {"X5 NaN, every input below X4", Breakpoints({-60, -45, -30, -15, nan}, {-60, -40, -25, -12, -3}),
+         {-7.0f, -5.5f, -4.0f, -2.0f}},
+        // A padding lane of 0 lands in segment 4 and makes 0.5 * 1e-38.
+        {"segment 4 tiny, every input in segment 1", Breakpoints({-60, -45, -30, -1, 1}, {-60, -45, -30, 0, 1e-38f}),
+         {-5.0f}},
+        {"X1 NaN", Breakpoints({nan, -45, -30, -15, 0}, {-60, -40, -25, -12, -3}), {-5.0f, 0.5f}},
+        {"a NaN input among others", kTableCurve, {-5.5f, nan, -1.0f}},
+        {"infinite inputs and X5", Breakpoints({-60, -45, -30, -15, inf}, {-60, -40, -25, -12, -3}),
+         {inf, -inf, -5.5f}},
+        {"X4 == X5 infinite, t on both", Breakpoints({-60, -45, -30, inf, inf}, {-60, -40, -25, -12, -3}),
+         {inf, -5.5f}},
+        {"out of order, every input below X4", Breakpoints({-60, -30, -45, -15, nan}, {-60, -40, -25, 1e-38f, 1e-38f}),
+         {-5.0f, -3.5f}},
+    };
+    std::vector<int32_t> lengths;
+    for (int32_t length = 1; length <= 17; ++length) lengths.push_back(length);
+    lengths.push_back(1023);
+    for (const FlagCase& c : cases)
+        for (const int32_t length : lengths) {
+            std::vector<float> input(static_cast<size_t>(length));
+            for (size_t i = 0; i < input.size(); ++i) input[i] = c.samples[i % c.samples.size()];
+            const int extra = extraFlags(GetParam(), input, c.curve);
+            ASSERT_EQ(extra, 0) << c.name << ", " << length << " frames: the kernel alone raised " << flagNames(extra);
+        }
+}
+
+// The same over curves and inputs drawn from the extremes, so that
+// interpolations overflow, underflow and divide by zero, ascending and in any
+// order, in blocks of 1 to 17 frames and one of 64.
+TEST_P(ShaperPathTest, RaisesNoFlagTheLiteralFormulaDoesNotAtTheExtremes) {
+    const uint32_t seed = 11;
+    std::mt19937 rng(seed);
+    for (int round = 0; round < 3000; ++round) {
+        const Breakpoints b = extremeCurve(round, rng);
+        const int32_t length = round % 18 == 17 ? 64 : 1 + round % 18;
+        std::vector<float> input(static_cast<size_t>(length));
+        for (float& s : input) s = kExtremes[rng() % std::size(kExtremes)] / (rng() % 2 == 0 ? 1.0f : 10.0f);
+        const int extra = extraFlags(GetParam(), input, b);
+        ASSERT_EQ(extra, 0) << "seed " << seed << " round " << round << ", " << length
+                            << " frames: the kernel alone raised " << flagNames(extra) << "; " << describe(b);
+    }
+}
+
+// The module's table takes the AVX2 path wherever the CPU has it. The choice
+// is made during static initialisation, before which the CPU model may be
+// unread.
 TEST(ShaperDispatch, TakesAvx2WhereverTheCpuHasIt) {
-    EXPECT_EQ(shaperPath(), shaperPathAvailable(ShaperPath::Avx2) ? ShaperPath::Avx2 : ShaperPath::Sse2);
+    const ShaperPath best = shaperPathAvailable(ShaperPath::Avx2) ? ShaperPath::Avx2 : ShaperPath::Sse2;
+    EXPECT_EQ(shaperPath(), best);
+    ShaperTable table;
+    table.follow(kTableCurve.curve());
+    EXPECT_EQ(table.path, best);
 }
 
 // Unaligned buffers and tails: exactly [0, count) is written, nothing past it.
@@ -294,8 +416,8 @@ TEST_P(ShaperPathTest, WritesOnlyTheBlock) {
     const int32_t lengths[] = {0, 1, 7, 8, 9, 1023};
     for (int32_t length : lengths) {
         std::vector<float> input(size_t(length) + 2, -5.5f), output(size_t(length) + 2, 123.0f);
-        table.follow(kTableCurve.curve());
-        shapeBlock(GetParam(), input.data() + 1, output.data() + 1, length, table);
+        table.follow(kTableCurve.curve(), GetParam());
+        shapeBlock(input.data() + 1, output.data() + 1, length, table);
         EXPECT_EQ(output.front(), 123.0f) << "length " << length;
         EXPECT_EQ(output.back(), 123.0f) << "length " << length;
         for (int32_t i = 1; i <= length; ++i)
