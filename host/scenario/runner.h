@@ -34,10 +34,15 @@ private:
         const char* name;
         size_t minArgs;
         size_t maxArgs;
-        const char* usage;
+        const char* usage;  // the line an error of its arguments shows
         void (Runner::*run)(const Args&);
+        // Its lines in `tqhost help run`: "FORM\tWHAT IT DOES", a line
+        // "\tMORE" going on with the one before.
+        const char* help;
     };
     static const Command kCommands[];
+    friend std::string commandReference();
+    friend std::vector<std::string> commandNames();
 
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 
