@@ -54,7 +54,9 @@ void DspDrive::playNoise(uint32_t seed) {
 }
 
 void DspDrive::run(uint32_t frames, std::span<const uint32_t> splits) {
-    for (uint32_t done = 0; done < frames || frames == 0;) {
+    DspInstance::requireSplits(frames, splits);
+    if (frames == 0) m_dsp.process(0);  // only the events due now
+    for (uint32_t done = 0; done < frames;) {
         const uint32_t block = std::min(frames - done, static_cast<uint32_t>(m_dsp.blockSize()));
         const auto first = std::upper_bound(splits.begin(), splits.end(), done);
         const auto last = std::lower_bound(first, splits.end(), done + block);
@@ -63,20 +65,18 @@ void DspDrive::run(uint32_t frames, std::span<const uint32_t> splits) {
         const uint32_t start = m_dsp.clock();
         const size_t reports = m_trace.size();
         m_dsp.process(block, inBlock);
-        if (block > 0)
-            for (int pin : m_pins.audioOut) {
-                const std::span<const float> samples = m_dsp.lastBlock(pin);
-                for (uint32_t i = 0; i < block; ++i) {
-                    const TraceEntry entry{start + i, pin, TraceEntry::kSample, 0, std::bit_cast<uint32_t>(samples[i])};
-                    if (!std::isfinite(samples[i]) && !m_firstNonFinite) m_firstNonFinite = entry;
-                    m_trace.push_back(entry);
-                }
+        for (int pin : m_pins.audioOut) {
+            const std::span<const float> samples = m_dsp.lastBlock(pin);
+            for (uint32_t i = 0; i < block; ++i) {
+                const TraceEntry entry{start + i, pin, TraceEntry::kSample, 0, std::bit_cast<uint32_t>(samples[i])};
+                if (!std::isfinite(samples[i]) && !m_firstNonFinite) m_firstNonFinite = entry;
+                m_trace.push_back(entry);
             }
+        }
         // By clock, counted from the block's start so that a block across the
         // clock's wrap keeps its order; reports stay ahead of the samples.
         std::stable_sort(m_trace.begin() + static_cast<std::ptrdiff_t>(reports), m_trace.end(),
                          [start](const TraceEntry& a, const TraceEntry& b) { return a.clock - start < b.clock - start; });
-        if (frames == 0) break;
         done += block;
     }
 }

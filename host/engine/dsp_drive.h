@@ -47,7 +47,8 @@ std::optional<uint32_t> firstDifference(const DspTrace& a, const DspTrace& b);
 
 class DspDrive {
 public:
-    // Traces `dsp` from now on (the drive is its status observer while it lives).
+    // Traces `dsp` from now on (the drive is its status observer while it
+    // lives); the instance must outlive the drive.
     explicit DspDrive(DspInstance& dsp);
     ~DspDrive();
     DspDrive(const DspDrive&) = delete;  // the status observer holds `this`

@@ -203,13 +203,17 @@ void DspInstance::deliverDueEvents(bool includeNow) {
     m_reading = m_clock;
 }
 
-void DspInstance::process(uint32_t frames, std::span<const uint32_t> splits) {
-    requireCallable("process");
-    if (!m_open) throw HostError("process before DM_OPEN");
+void DspInstance::requireSplits(uint32_t frames, std::span<const uint32_t> splits) {
     for (size_t i = 0; i < splits.size(); ++i)
         if (splits[i] == 0 || splits[i] >= frames || (i > 0 && splits[i] <= splits[i - 1]))
             throw HostError("process of " + std::to_string(frames) + " frames split at " + std::to_string(splits[i]) +
                             ": the offsets must rise and lie within 1 .. " + std::to_string(frames) + " - 1");
+}
+
+void DspInstance::process(uint32_t frames, std::span<const uint32_t> splits) {
+    requireCallable("process");
+    if (!m_open) throw HostError("process before DM_OPEN");
+    requireSplits(frames, splits);
     const uint64_t start = m_clock;
     size_t nextSplit = 0;
     deliverDueEvents(true);

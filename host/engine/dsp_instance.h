@@ -71,6 +71,8 @@ public:
     // further, at those offsets from the clock now (rising, each within 1 ..
     // frames - 1), as a host that splits its blocks for its own reasons does.
     void process(uint32_t frames, std::span<const uint32_t> splits = {});
+    // HostError unless the offsets rise and lie within 1 .. frames - 1.
+    static void requireSplits(uint32_t frames, std::span<const uint32_t> splits);
     // Queues an event for delivery at its time stamp (not before the clock).
     void queueEvent(const ModuleEvent& event);
     // EV_PIN_STATUS for a DSP pin at the current clock.

@@ -59,7 +59,6 @@ public:
         endStep();
     }
 
-    const DspTrace& trace() const { return m_drive.trace(); }
     std::string nonFinite() const {
         const std::optional<TraceEntry>& bad = m_drive.firstNonFinite();
         if (!bad) return "";
@@ -70,7 +69,7 @@ public:
 
     // Where the trace first differs from another's, for a reason; empty when it does not.
     std::string difference(const DspScript& other) const {
-        const std::optional<uint32_t> clock = firstDifference(trace(), other.trace());
+        const std::optional<uint32_t> clock = firstDifference(m_drive.trace(), other.m_drive.trace());
         return clock ? "from clock " + std::to_string(*clock) + " on" : "";
     }
 
@@ -121,6 +120,7 @@ public:
 
     const std::string& fault() const { return m_fault; }
 
+    // Where the trace first differs from another's, for a reason; empty when it does not.
     std::string difference(const GuiScript& other) const {
         const int step = firstDifferentStep(m_trace, other.m_trace);
         return step >= 0 ? "from step " + std::to_string(step) + " on" : "";
