@@ -1,7 +1,8 @@
 // The lists the documents copy from the tool: the README's list of the
 // validator's checks is what `tqhost validate --list` prints from the check
-// registry, and examples/scenarios.md documents every command of the
-// scenario language's table, and no other.
+// registry, the README shows every verb of the tool's table, and
+// examples/scenarios.md documents every command of the scenario language's
+// table; neither names one that is not there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 
 #include "host/scenario/script.h"
 #include "host/tool/cli.h"
+#include "host/tool/verbs.h"
 #include "test_files.h"
 
 namespace tqhost {
@@ -36,6 +38,16 @@ TEST(ReferenceCopies, TheReadmeListsTheChecksAsValidateListDoes) {
     const std::string copy = indentedBlockAfter(fileText(kSource / "README.md"),
                                                 "`validate` runs named checks, the same list as `tqhost validate --list`:");
     EXPECT_EQ(copy, out.str()) << "README.md's list of checks is not what tqhost validate --list prints";
+}
+
+// The verbs of the README's command lines, "    tqhost VERB ...".
+TEST(ReferenceCopies, TheReadmeShowsEveryVerbAndNoOther) {
+    std::set<std::string> shown, verbs;
+    std::istringstream lines(fileText(kSource / "README.md"));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("    tqhost ", 0) == 0) shown.insert(line.substr(11, line.find(' ', 11) - 11));
+    for (const Verb* verb : allVerbs()) verbs.insert(verb->name);
+    EXPECT_EQ(shown, verbs) << "README.md's command lines and the tool's table of verbs differ";
 }
 
 // The first word of every form in the first cell of the rows of the tables

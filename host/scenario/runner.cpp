@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "host/base/numbers.h"
+#include "host/base/text.h"
 #include "host/engine/pin_value.h"
 #include "host/scenario/signals.h"
 
@@ -132,15 +133,9 @@ std::string commandReference() {
     constexpr size_t kFormWidth = 30;
     std::string text;
     for (const Runner::Command& command : Runner::kCommands) {
-        std::string_view help = command.help;
-        while (!help.empty()) {
+        for (std::string_view help = command.help; !help.empty();) {
             const size_t end = std::min(help.find('\n'), help.size());
-            const std::string_view line = help.substr(0, end);
-            const size_t tab = line.find('\t');
-            const std::string_view form = line.substr(0, tab);
-            const std::string_view what = tab == std::string_view::npos ? "" : line.substr(tab + 1);
-            const size_t pad = form.size() < kFormWidth ? kFormWidth - form.size() : 3;
-            text.append("  ").append(form).append(pad, ' ').append(what).append("\n");
+            text.append("  ").append(usageLine(help.substr(0, end), kFormWidth)) += '\n';
             help.remove_prefix(std::min(end + 1, help.size()));
         }
     }

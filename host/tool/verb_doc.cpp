@@ -285,6 +285,6 @@ const OptionSpec kOptions[] = {{"--out", OptionKind::value}};
 
 }  // namespace
 
-const Verb kDocVerb{"doc", kUsage, kOptions, &doc};
+const Verb kDocVerb{"doc", kUsage, kOptions, &doc, "doc LIB --out DIR\twrite the module reference"};
 
 }  // namespace tqhost

@@ -80,6 +80,6 @@ const OptionSpec kOptions[] = {{"--record", OptionKind::flag}};
 
 }  // namespace
 
-const Verb kRunVerb{"run", kUsage.c_str(), kOptions, &run};
+const Verb kRunVerb{"run", kUsage.c_str(), kOptions, &run, "run LIB SCENARIO...\trun scenarios against a pack"};
 
 }  // namespace tqhost
