@@ -178,7 +178,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
     Trace trace("DSP", module);
     try {
         tqhost::DspInstance dsp(*g_pack, module.index);
-        tqhost::DspDrive drive(dsp);
+        tqhost::DspDrive drive(dsp, /*keepTrace=*/false);
         std::vector<PinInfo> numberInputs, textInputs, dspPins;
         for (const PinInfo& pin : dsp.pins()) {
             if (!pin.isDspPin()) continue;

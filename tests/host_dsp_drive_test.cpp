@@ -50,9 +50,11 @@ protected:
 
 TEST_F(HostDspDrive, TracesTheSameWhateverThePartition) {
     const DspTrace whole = traceOf({"blocks of 64", 64, {100, 156}, {}});
-    ASSERT_EQ(whole.size(), 256u + 1u);  // every sample and the report of the status event
-    EXPECT_EQ(whole[100].status, PS_ONE_SHOT);
-    EXPECT_EQ(whole[100].clock, 100u);
+    EXPECT_EQ(whole.samples.size(), 256u);
+    ASSERT_EQ(whole.reports.size(), 1u);  // LENGTH, at the status event
+    EXPECT_EQ(whole.reports[0].status, PS_ONE_SHOT);
+    EXPECT_EQ(whole.reports[0].clock, 100u);
+    EXPECT_EQ(whole.reports[0].stamp, 100u);
     const Partition others[] = {{"blocks of 1000", 1000, {100, 156}, {}},
                                 {"blocks of 1", 1, {100, 156}, {}},
                                 {"blocks of 64 split", 64, {100, 156}, {1, 2, 63, 64, 65, 99}},
@@ -68,8 +70,12 @@ TEST_F(HostDspDrive, TellsTheClockWhereTwoTracesPart) {
     EXPECT_EQ(firstDifference(seven, traceOf({"another seed", 64, {100, 156}, {}}, 8)), 0u);
     // Without the change at clock 100, the samples from there on differ.
     EXPECT_EQ(firstDifference(seven, traceOf({"no change", 64, {256}, {}})), 100u);
-    const DspTrace shorter(seven.begin(), seven.begin() + 200);
-    EXPECT_EQ(firstDifference(seven, shorter), seven[200].clock);
+    DspTrace shorter = seven;
+    shorter.samples.resize(200);
+    EXPECT_EQ(firstDifference(seven, shorter), 200u);
+    shorter = seven;
+    shorter.reports.clear();
+    EXPECT_EQ(firstDifference(seven, shorter), 100u);
 }
 
 }  // namespace

@@ -24,23 +24,29 @@ DrivenPins::DrivenPins(const DspInstance& dsp) {
     }
 }
 
-float TraceEntry::sample() const { return std::bit_cast<float>(bits); }
-
 std::optional<uint32_t> firstDifference(const DspTrace& a, const DspTrace& b) {
-    const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-    if (inA == a.end() && inB == b.end()) return std::nullopt;
-    if (inA == a.end()) return inB->clock;
-    if (inB == b.end()) return inA->clock;
-    return std::min(inA->clock, inB->clock);
+    if (a.start != b.start || a.outputs != b.outputs) return std::min(a.start, b.start);
+    std::optional<uint32_t> clock;
+    auto earliest = [&clock](uint32_t at) { clock = clock ? std::min(*clock, at) : at; };
+    const auto [sampleA, sampleB] = std::mismatch(a.samples.begin(), a.samples.end(), b.samples.begin(), b.samples.end());
+    if (sampleA != a.samples.end() || sampleB != b.samples.end())
+        earliest(a.clockOfSample(static_cast<size_t>(sampleA - a.samples.begin())));
+    const auto [reportA, reportB] = std::mismatch(a.reports.begin(), a.reports.end(), b.reports.begin(), b.reports.end());
+    if (reportA != a.reports.end()) earliest(reportA->clock);
+    if (reportB != b.reports.end()) earliest(reportB->clock);
+    return clock;
 }
 
-DspDrive::DspDrive(DspInstance& dsp) : m_dsp(dsp), m_pins(dsp) {
+DspDrive::DspDrive(DspInstance& dsp, bool keepTrace) : m_dsp(dsp), m_pins(dsp), m_keepTrace(keepTrace) {
+    m_trace.start = dsp.clock();
+    m_trace.outputs = m_pins.audioOut.size();
     // [inside the module's request, on the thread that runs the drive]
+    if (!keepTrace) return;
     m_dsp.setStatusObserver([this](int pin, const ReportedStatus& status) {
         const PinInfo& info = m_dsp.pin(pin);
         const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
-        m_trace.push_back({m_dsp.clock(), pin, status.status, status.clock,
-                           number ? std::bit_cast<uint32_t>(static_cast<float>(m_dsp.value(pin))) : 0u});
+        m_trace.reports.push_back({m_dsp.clock(), pin, status.status, status.clock,
+                                   number ? std::bit_cast<uint32_t>(static_cast<float>(m_dsp.value(pin))) : 0u});
     });
 }
 
@@ -56,6 +62,7 @@ void DspDrive::playNoise(uint32_t seed) {
 void DspDrive::run(uint32_t frames, std::span<const uint32_t> splits) {
     DspInstance::requireSplits(frames, splits);
     if (frames == 0) m_dsp.process(0);  // only the events due now
+    std::vector<std::span<const float>> outputs(m_pins.audioOut.size());
     for (uint32_t done = 0; done < frames;) {
         const uint32_t block = std::min(frames - done, static_cast<uint32_t>(m_dsp.blockSize()));
         const auto first = std::upper_bound(splits.begin(), splits.end(), done);
@@ -63,20 +70,14 @@ void DspDrive::run(uint32_t frames, std::span<const uint32_t> splits) {
         std::vector<uint32_t> inBlock(first, last);
         for (uint32_t& split : inBlock) split -= done;
         const uint32_t start = m_dsp.clock();
-        const size_t reports = m_trace.size();
         m_dsp.process(block, inBlock);
-        for (int pin : m_pins.audioOut) {
-            const std::span<const float> samples = m_dsp.lastBlock(pin);
-            for (uint32_t i = 0; i < block; ++i) {
-                const TraceEntry entry{start + i, pin, TraceEntry::kSample, 0, std::bit_cast<uint32_t>(samples[i])};
-                if (!std::isfinite(samples[i]) && !m_firstNonFinite) m_firstNonFinite = entry;
-                m_trace.push_back(entry);
+        for (size_t k = 0; k < outputs.size(); ++k) outputs[k] = m_dsp.lastBlock(m_pins.audioOut[k]);
+        for (uint32_t i = 0; i < block; ++i)
+            for (size_t k = 0; k < outputs.size(); ++k) {
+                const float sample = outputs[k][i];
+                if (!std::isfinite(sample) && !m_firstNonFinite) m_firstNonFinite = {start + i, m_pins.audioOut[k], sample};
+                if (m_keepTrace) m_trace.samples.push_back(std::bit_cast<uint32_t>(sample));
             }
-        }
-        // By clock, counted from the block's start so that a block across the
-        // clock's wrap keeps its order; reports stay ahead of the samples.
-        std::stable_sort(m_trace.begin() + static_cast<std::ptrdiff_t>(reports), m_trace.end(),
-                         [start](const TraceEntry& a, const TraceEntry& b) { return a.clock - start < b.clock - start; });
         done += block;
     }
 }

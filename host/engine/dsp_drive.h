@@ -26,30 +26,43 @@ struct DrivenPins {
     explicit DrivenPins(const DspInstance& dsp);
 };
 
-// One thing a module gave back: an audio output's sample, or a status report
-// with its pin's value at that moment.
-struct TraceEntry {
-    static constexpr int32_t kSample = -1;
-    uint32_t clock;  // the sample clock it belongs to
-    int32_t pin;     // table index
-    int32_t status;  // the reported status, or kSample
-    uint32_t stamp;  // a report's clock argument
-    uint32_t bits;   // the sample, or the reported pin's number as a float (0 for a text or audio pin)
-
-    float sample() const;
-    bool operator==(const TraceEntry&) const = default;
+// A status report of the module, with its pin's value at that moment.
+struct TracedReport {
+    uint32_t clock;      // the sample clock when it came
+    int32_t pin;         // table index
+    int32_t status;
+    uint32_t stamp;      // the report's clock argument
+    uint32_t valueBits;  // the pin's number as a float (0 for a text or audio pin)
+    bool operator==(const TracedReport&) const = default;
 };
-// In clock order; at one clock the reports come before the samples.
-using DspTrace = std::vector<TraceEntry>;
+
+// What a DSP half gave back during a drive, by sample clock: the same for
+// the same inputs however the frames were cut into calls.
+struct DspTrace {
+    uint32_t start = 0;  // the clock of the first samples
+    size_t outputs = 0;  // audio outputs (DrivenPins::audioOut)
+    std::vector<uint32_t> samples;      // clock by clock, the bits of each output's sample
+    std::vector<TracedReport> reports;  // in the order they came, so by clock
+
+    uint32_t clockOfSample(size_t i) const { return start + static_cast<uint32_t>(i / outputs); }
+};
 
 // The clock at which two traces first differ, or none.
 std::optional<uint32_t> firstDifference(const DspTrace& a, const DspTrace& b);
 
+// An audio output's sample.
+struct OutputSample {
+    uint32_t clock;
+    int pin;  // table index
+    float value;
+};
+
 class DspDrive {
 public:
     // Traces `dsp` from now on (the drive is its status observer while it
-    // lives); the instance must outlive the drive.
-    explicit DspDrive(DspInstance& dsp);
+    // lives); the instance must outlive the drive. A drive that only looks
+    // for faults need not keep the trace (`keepTrace` false: it stays empty).
+    explicit DspDrive(DspInstance& dsp, bool keepTrace = true);
     ~DspDrive();
     DspDrive(const DspDrive&) = delete;  // the status observer holds `this`
     DspDrive& operator=(const DspDrive&) = delete;
@@ -67,14 +80,15 @@ public:
     void close();  // DM_CLOSE, whose reports are traced too
 
     const DspTrace& trace() const { return m_trace; }
-    // The first output sample that is infinite or NaN.
-    const std::optional<TraceEntry>& firstNonFinite() const { return m_firstNonFinite; }
+    // The first output sample that is infinite or NaN, by clock and table order.
+    const std::optional<OutputSample>& firstNonFinite() const { return m_firstNonFinite; }
 
 private:
     DspInstance& m_dsp;
     DrivenPins m_pins;
+    bool m_keepTrace;
     DspTrace m_trace;
-    std::optional<TraceEntry> m_firstNonFinite;
+    std::optional<OutputSample> m_firstNonFinite;
 };
 
 }  // namespace tqhost

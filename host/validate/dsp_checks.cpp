@@ -76,7 +76,7 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.setBlockSize(block);
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
-    DspDrive drive(dsp);
+    DspDrive drive(dsp, /*keepTrace=*/false);
     found.hasAudioOutputs = !drive.pins().audioOut.empty();
     drive.playNoise(c.random());
     for (int pin : drive.pins().audioIn) dsp.sendStatus(pin, PS_STREAMING);
@@ -88,7 +88,7 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
         drive.run(static_cast<uint32_t>(block));
         if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty())
             found.nonFinite = quotedText(dsp.pin(bad->pin).name) + " sample " + std::to_string(bad->clock - start) +
-                              " is " + std::to_string(bad->sample()) + " " + place + ", from finite inputs";
+                              " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
         inspectLog(dsp, place, found);
     }
     drive.close();

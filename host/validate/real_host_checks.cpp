@@ -60,9 +60,9 @@ public:
     }
 
     std::string nonFinite() const {
-        const std::optional<TraceEntry>& bad = m_drive.firstNonFinite();
+        const std::optional<OutputSample>& bad = m_drive.firstNonFinite();
         if (!bad) return "";
-        return quotedText(m_dsp->pin(bad->pin).name) + " gave " + std::to_string(bad->sample()) + " at clock " +
+        return quotedText(m_dsp->pin(bad->pin).name) + " gave " + std::to_string(bad->value) + " at clock " +
                std::to_string(bad->clock) + ", from finite inputs";
     }
     const std::string& fault() const { return m_fault; }
