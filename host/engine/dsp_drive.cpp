@@ -40,8 +40,8 @@ std::optional<uint32_t> firstDifference(const DspTrace& a, const DspTrace& b) {
 DspDrive::DspDrive(DspInstance& dsp, bool keepTrace) : m_dsp(dsp), m_pins(dsp), m_keepTrace(keepTrace) {
     m_trace.start = dsp.clock();
     m_trace.outputs = m_pins.audioOut.size();
-    // [inside the module's request, on the thread that runs the drive]
     if (!keepTrace) return;
+    // [inside the module's request, on the thread that runs the drive]
     m_dsp.setStatusObserver([this](int pin, const ReportedStatus& status) {
         const PinInfo& info = m_dsp.pin(pin);
         const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
