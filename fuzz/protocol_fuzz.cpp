@@ -1,9 +1,10 @@
 // Drives every module the pack holds through our host, one half per input,
 // with a sequence of host actions read from the input bytes:
-//   DSP: sample rate and block size from small tables, DM_OPEN, numbers and
-//        texts on the input pins, status events now or later in the block,
-//        other event types, process calls of many sizes, harmless dispatcher
-//        calls, DM_CLOSE;
+//   DSP: sample rate and block size from small tables, DM_OPEN, numbers,
+//        texts and seeded noise on the input pins, status events now or later
+//        in the block, other event types, runs of many sizes whose blocks
+//        are also split at chosen offsets, harmless dispatcher calls,
+//        DM_CLOSE;
 //   GUI: GM_INITIALISE, outside changes of the GUI pins (numbers and texts,
 //        reported or not), ticks, every echo of the host's table (held reports
 //        delivered between other steps), hook opcodes, the
@@ -37,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/dsp_drive.h"
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
@@ -177,6 +179,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
     Trace trace("DSP", module);
     try {
         tqhost::DspInstance dsp(*g_pack, module.index);
+        tqhost::DspDrive drive(dsp, /*keepTrace=*/false);
         std::vector<PinInfo> numberInputs, textInputs, dspPins;
         for (const PinInfo& pin : dsp.pins()) {
             if (!pin.isDspPin()) continue;
@@ -195,7 +198,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
         };
 
         enum Step { SampleRate, BlockSize, SetNumber, SetSamples, SetText, Status, Process, LaterEvent, Connect,
-                    OtherDispatch, Open, StartClock, kStepCount };
+                    OtherDispatch, Open, StartClock, Noise, kStepCount };
         for (int step = 0; step < kMaxSteps && in.remaining_bytes() > 0; ++step) {
             switch (in.ConsumeIntegralInRange<int>(0, kStepCount - 1)) {
                 case SampleRate: {
@@ -215,6 +218,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                     const PinInfo& pin = pickFrom(in, numberInputs);
                     const double value = numberFor(pin, in);
                     trace.add("set " + pinName(pin) + " " + numberText(value));
+                    if (pin.datatype == DT_FSAMPLE) dsp.setSignal(pin.tableIndex, {});
                     dsp.setValue(pin.tableIndex, value);
                     break;
                 }
@@ -226,6 +230,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                     const PinInfo& pin = pickFrom(in, audio);
                     const auto from = static_cast<float>(realNumber(in)), to = static_cast<float>(realNumber(in));
                     trace.add("set " + pinName(pin) + " ramp " + numberText(from) + " .. " + numberText(to));
+                    dsp.setSignal(pin.tableIndex, {});
                     const std::span<float> samples = dsp.samples(pin.tableIndex);
                     for (size_t i = 0; i < samples.size(); ++i)
                         samples[i] = from + (to - from) * static_cast<float>(i) / static_cast<float>(samples.size());
@@ -253,9 +258,17 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                                                        : in.ConsumeIntegralInRange<uint32_t>(0, 5000);
                     frames = std::min(frames, framesLeft);
                     framesLeft -= frames;
+                    std::vector<uint32_t> splits;
+                    std::string at;
+                    for (int count = in.ConsumeIntegralInRange<int>(0, 3); count > 0; --count) {
+                        const uint32_t after = splits.empty() ? 0 : splits.back();
+                        if (after + 1 >= frames) break;
+                        splits.push_back(in.ConsumeIntegralInRange<uint32_t>(after + 1, frames - 1));
+                        at += " " + std::to_string(splits.back());
+                    }
                     ensureOpen();
-                    trace.add("process " + std::to_string(frames));
-                    dsp.process(frames);
+                    trace.add("process " + std::to_string(frames) + (at.empty() ? "" : " split at" + at));
+                    drive.run(frames, splits);
                     break;
                 }
                 case LaterEvent: {  // a status change within the next blocks, or an event the module ignores
@@ -300,6 +313,12 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                     dsp.dispatch(opcode, index, value, opcode == DM_PIN_PROPERTIES ? &record : nullptr);
                     break;
                 }
+                case Noise: {  // on every audio input, until a number or a ramp replaces it
+                    const uint32_t seed = in.ConsumeIntegral<uint32_t>();
+                    trace.add("noise " + std::to_string(seed));
+                    drive.playNoise(seed);
+                    break;
+                }
                 case Open: ensureOpen(); break;
                 case StartClock: {  // a host whose clock has run before this module was opened
                     if (dsp.isOpen() || dsp.pendingEvents() > 0) break;
@@ -313,7 +332,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
             dsp.log().clear();
         }
         trace.add("close");
-        dsp.close();
+        drive.close();
         trace.checkErrors(dsp.errors());
     } catch (const std::exception& refusal) {
         trace.fail(std::string("the host refused the last step: ") + refusal.what());

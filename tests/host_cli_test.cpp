@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "host/tool/cli.h"
+#include "host/tool/verbs.h"
 #include "host/scenario/script.h"
 #include "host_test_support.h"
 #include "test_files.h"
@@ -246,6 +247,12 @@ TEST(HostTool, VerbsAndExitCodes) {
         {{"list", "--help"}, kExitOk, "usage: tqhost list LIB [--json]", ""},
         {{"run", pack, "--help"}, kExitOk, "usage: tqhost run [--record] LIB SCENARIO...", ""},
         {{"help", "run"}, kExitOk, "expect PIN VALUE              numbers agree within 1e-5", ""},
+        // Both usages are made from tables of forms, each form padded to one column.
+        {{"help", "run"}, kExitOk, "\n  set PIN sine FREQ [AMP [PHASE]]   audio input: AMP (1) x sin(", ""},
+        {{"help"}, kExitOk,
+         "usage: tqhost list LIB [--json]           list the modules of a pack\n"
+         "       tqhost pins LIB MODULE [--json]    show the pin table",
+         ""},
         {{"validate", "--help"}, kExitOk, "usage: tqhost validate LIB [options]", ""},
         {{"--version"}, kExitOk, "tqhost 1.0", ""},
         {{"pins", "--version"}, kExitOk, "tqhost 1.0", ""},
@@ -320,7 +327,8 @@ TEST(HostTool, OptionsReadAlikeInEveryVerb) {
 // Every verb answers --help (and -h) with its usage and --version with the
 // tool's, wherever they stand and whatever else is given.
 TEST(HostTool, EveryVerbTakesHelpAndVersion) {
-    for (const char* verb : {"list", "pins", "run", "validate", "render", "sweep", "doc", "help"}) {
+    for (const Verb* each : allVerbs()) {
+        const std::string verb = each->name;
         for (const char* option : {"--help", "-h"}) {
             std::ostringstream out, err;
             EXPECT_EQ(runTool({verb, "word", option, "--json"}, out, err), kExitOk) << verb << " " << option;

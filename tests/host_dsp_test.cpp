@@ -204,6 +204,41 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{0, 100, 128, {{0, 64}, {0, 36}, {36, 28}}},
                       SplitCase{0xFFFFFFF0u, 32, 64, {{0, 32}, {32, 32}}}));  // across the clock's wrap
 
+struct GivenSplitCase {
+    uint32_t frames;
+    std::vector<uint32_t> splits;
+    std::vector<std::pair<int32_t, int32_t>> processCalls;  // (bufferOffset, sampleFrames)
+};
+
+class HostDspGivenSplits : public HostDsp, public ::testing::WithParamInterface<GivenSplitCase> {};
+
+// The splits cut the host's blocks of 64, as an event's time stamp does.
+TEST_P(HostDspGivenSplits, SplitsBlocksAtTheGivenOffsets) {
+    const GivenSplitCase& c = GetParam();
+    dsp.setBlockSize(64);
+    dsp.open();
+    dsp.process(0);
+    dsp.log().clear();
+    dsp.process(c.frames, c.splits);
+    EXPECT_EQ(processCalls(), c.processCalls);
+    EXPECT_EQ(dsp.clock(), c.frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, HostDspGivenSplits,
+    ::testing::Values(GivenSplitCase{64, {}, {{0, 64}}},
+                      GivenSplitCase{64, {1, 63}, {{0, 1}, {1, 62}, {63, 1}}},
+                      GivenSplitCase{128, {64}, {{0, 64}, {0, 64}}},  // at a block start: no split
+                      GivenSplitCase{160, {10, 70, 150}, {{0, 10}, {10, 54}, {0, 6}, {6, 58}, {0, 22}, {22, 10}}}));
+
+TEST_F(HostDsp, RefusesSplitsOutsideTheCallOrOutOfOrder) {
+    dsp.open();
+    for (const std::vector<uint32_t>& splits :
+         {std::vector<uint32_t>{0}, std::vector<uint32_t>{64}, std::vector<uint32_t>{20, 10}, std::vector<uint32_t>{5, 5}})
+        EXPECT_THROW(dsp.process(64, splits), HostError) << splits.front();
+    EXPECT_EQ(dsp.clock(), 0u);
+}
+
 TEST_F(HostDsp, StopsAModuleThatQueuesEventsAtOneClockForEver) {
     dsp.setBlockSize(64);
     dsp.open();

@@ -97,4 +97,12 @@ std::optional<bool> parseYesNo(std::string_view text) {
     return std::nullopt;
 }
 
+std::string usageLine(std::string_view formAndText, size_t width) {
+    const size_t tab = formAndText.find('\t');
+    std::string line(formAndText.substr(0, tab));
+    if (tab == std::string_view::npos) return line;
+    line.append(line.size() < width ? width - line.size() : 3, ' ');
+    return line.append(formAndText.substr(tab + 1));
+}
+
 }  // namespace tqhost

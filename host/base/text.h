@@ -44,4 +44,8 @@ inline std::string oneLine(std::string_view text) {
     return out;
 }
 
+// One line of a usage text from "FORM\tWHAT IT DOES": FORM padded to `width`
+// (and by three spaces when longer), then what it does; FORM alone without a tab.
+std::string usageLine(std::string_view formAndText, size_t width);
+
 }  // namespace tqhost

@@ -210,9 +210,19 @@ void DspInstance::deliverDueEvents(bool includeNow) {
     m_reading = m_clock;
 }
 
-void DspInstance::process(uint32_t frames) {
+void DspInstance::requireSplits(uint32_t frames, std::span<const uint32_t> splits) {
+    for (size_t i = 0; i < splits.size(); ++i)
+        if (splits[i] == 0 || splits[i] >= frames || (i > 0 && splits[i] <= splits[i - 1]))
+            throw HostError("process of " + std::to_string(frames) + " frames split at " + std::to_string(splits[i]) +
+                            ": the offsets must rise and lie within 1 .. " + std::to_string(frames) + " - 1");
+}
+
+void DspInstance::process(uint32_t frames, std::span<const uint32_t> splits) {
     requireCallable("process");
     if (!m_open) throw HostError("process before DM_OPEN");
+    requireSplits(frames, splits);
+    const uint64_t start = m_clock;
+    size_t nextSplit = 0;
     deliverDueEvents(true);
     while (frames > 0) {
         const uint32_t blockFrames = std::min(frames, static_cast<uint32_t>(m_blockSize));
@@ -225,6 +235,9 @@ void DspInstance::process(uint32_t frames) {
             uint32_t segment = blockFrames - offset;
             if (!m_queue.empty() && m_queue.front().due < m_clock + segment)
                 segment = static_cast<uint32_t>(m_queue.front().due - m_clock);
+            while (nextSplit < splits.size() && start + splits[nextSplit] <= m_clock) ++nextSplit;
+            if (nextSplit < splits.size() && start + splits[nextSplit] < m_clock + segment)
+                segment = static_cast<uint32_t>(start + splits[nextSplit] - m_clock);
             if (!m_sleeping) runProcess(offset, segment);
             m_clock += segment;
             offset += segment;

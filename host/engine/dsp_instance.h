@@ -67,8 +67,12 @@ public:
     // Runs `frames` samples in blocks of the block size. Each block is split
     // at the time stamps of queued events, each event is delivered when the
     // clock reaches it, and no process call is made while the module sleeps.
-    // process(0) only delivers the events due now.
-    void process(uint32_t frames);
+    // process(0) only delivers the events due now. `splits` cuts the blocks
+    // further, at those offsets from the clock now (rising, each within 1 ..
+    // frames - 1), as a host that splits its blocks for its own reasons does.
+    void process(uint32_t frames, std::span<const uint32_t> splits = {});
+    // HostError unless the offsets rise and lie within 1 .. frames - 1.
+    static void requireSplits(uint32_t frames, std::span<const uint32_t> splits);
     // Queues an event for delivery at its time stamp (not before the clock).
     void queueEvent(const ModuleEvent& event);
     // EV_PIN_STATUS for a DSP pin at the current clock.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/base/numbers.h"
+#include "host/engine/dsp_drive.h"
 #include "host/engine/pin_value.h"
 #include "host/scenario/signals.h"
 
@@ -69,7 +70,7 @@ void Runner::setSignal(int table, const Args& args) {
     } else {
         arguments(1, 1, "set PIN noise SEED");
         const long long seed = readWhole(args[2].text, "noise seed", 0, 0xFFFFFFFFLL);
-        dsp().setSignal(table, signals::noise(static_cast<uint32_t>(seed)));
+        dsp().setSignal(table, noise(static_cast<uint32_t>(seed)));
     }
 }
 

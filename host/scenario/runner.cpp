@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "host/base/numbers.h"
+#include "host/base/text.h"
 #include "host/engine/pin_value.h"
 #include "host/scenario/signals.h"
 
@@ -70,41 +71,123 @@ int Runner::run(std::istream& script) {
     return m_failures > 0 ? kExitExpectationFailed : kExitOk;
 }
 
-const std::string Runner::kEchoUsage = "echo " + echoChoices();
+const std::string& Runner::echoUsage() {
+    static const std::string usage = "echo " + echoChoices();
+    return usage;
+}
 
-const Runner::Command Runner::kCommands[] = {
-    {"dsp", 1, 1, "dsp MODULE", &Runner::createDsp},
-    {"gui", 1, 1, "gui MODULE", &Runner::createGui},
-    {"use", 1, 1, "use dsp|gui", &Runner::use},
-    {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate},
-    {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize},
-    {"open", 0, 0, "open", &Runner::open},
-    {"close", 0, 0, "close", &Runner::close},
-    {"set", 2, 5, "set PIN VALUE | set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED", &Runner::set},
-    {"load", 2, 2, "load PIN FILE.csv", &Runner::load},
-    {"status", 2, 2, "status PIN one-shot|streaming|stopped|N", &Runner::status},
-    {"connect", 2, 2, "connect PIN yes|no", &Runner::connect},
-    {"process", 1, 1, "process FRAMES", &Runner::process},
-    {"echo", 1, 3, kEchoUsage.c_str(), &Runner::echo},
-    {"deliver", 0, 0, "deliver", &Runner::deliver},
-    {"initialise", 0, 1, "initialise [N]", &Runner::initialise},
-    {"tick", 0, 3, "tick [N [every MS]]", &Runner::tick},
-    {"time", 0, 1, "time [MS]", &Runner::time},
-    {"wait", 1, 1, "wait MS", &Runner::wait},
-    {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch},
-    {"print", 1, 1, "print PIN", &Runner::print},
-    {"clock", 0, 1, "clock [N]", &Runner::clock},
-    {"log", 0, 1, "log [clear]", &Runner::log},
-    {"expect", 2, 2, "expect PIN VALUE", &Runner::expect},
-    {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus},
-    {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping},
-    {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking},
-    {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations},
-};
+// Made at the first call, since the echo's lines come from the host's table
+// of echoes and the tool's usage texts read this table while they are made.
+std::span<const Runner::Command> Runner::commands() {
+    static const std::string echoHelp = echoUsage() +
+        "\thow the GUI half's own writes come back to it: none, not at all;\n"
+        "\timmediate, at once, from inside the write, for every write; deferred,\n"
+        "\tafter the host's call into the module returns; held, at the next\n"
+        "\tdeliver. A deferred or held echo sends one report per write or one\n"
+        "\tper pin for all its writes, for changes only or for every write (also\n"
+        "\tone that leaves the value as it was); per-write changes if not given";
+    static const Command table[] = {
+        {"dsp", 1, 1, "dsp MODULE", &Runner::createDsp,
+         "dsp MODULE\tcreate a DSP half (the old one is closed); it becomes current"},
+        {"gui", 1, 1, "gui MODULE", &Runner::createGui,
+         "gui MODULE\tcreate a GUI half (the old one is closed); it becomes current"},
+        {"use", 1, 1, "use dsp|gui", &Runner::use,
+         "use dsp | use gui\tmake the other half current"},
+        {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate,
+         "samplerate RATE\tDM_SET_SAMPLE_RATE"},
+        {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize,
+         "blocksize N\tDM_SET_BLOCK_SIZE: the most frames one process call gets\n"
+         "\t(neither is sent before: the half keeps its record's rate and\n"
+         "\tblock size, 44100 Hz and 1024 frames for this pack's modules)"},
+        {"open", 0, 0, "open", &Runner::open,
+         "open\tDM_OPEN of the DSP half"},
+        {"close", 0, 0, "close", &Runner::close,
+         "close\tDM_CLOSE or GM_CLOSE of the current half"},
+        {"set", 2, 5, "set PIN VALUE | set PIN sine FREQ [AMP [PHASE]] | ramp FROM TO | impulse | noise SEED", &Runner::set,
+         "set PIN VALUE\tDSP: write the bound member (an audio pin: every sample of its buffer;\n"
+         "\tPIN[i]: one sample); GUI: write the cell and send GM_PIN_VALUE_CHANGED\n"
+         "set PIN sine FREQ [AMP [PHASE]]\taudio input: AMP (1) x sin(2 pi FREQ n / rate + PHASE radians (0))\n"
+         "set PIN ramp FROM TO\taudio input: FROM to TO over the frames of the next process, then TO\n"
+         "set PIN impulse\taudio input: 1 at the next sample, then 0\n"
+         "set PIN noise SEED\taudio input: white noise in [-1, 1), the same for the same SEED"},
+        {"load", 2, 2, "load PIN FILE.csv", &Runner::load,
+         "load PIN FILE.csv\taudio input: the file's numbers (fields and rows in order), then 0;\n"
+         "\ta relative FILE is taken from the scenario's folder\n"
+         "\t(signals count from the clock at which they are set, at any block size)"},
+        {"status", 2, 2, "status PIN one-shot|streaming|stopped|N", &Runner::status,
+         "status PIN one-shot|streaming|stopped|N\tEV_PIN_STATUS for the pin at the current clock"},
+        {"connect", 2, 2, "connect PIN yes|no", &Runner::connect,
+         "connect PIN yes|no\twhat HM_IS_CONNECTED answers for the pin (default no)"},
+        {"process", 1, 1, "process FRAMES", &Runner::process,
+         "process N\trun N frames: blocks of at most the block size, each split where a\n"
+         "\tqueued event falls, the event delivered at its clock; no process call\n"
+         "\twhile the module sleeps (an event wakes it); process 0 delivers the\n"
+         "\tevents due now; an event due at the clock where process stops\n"
+         "\twaits for the next process (a switch at 5000 after process 5000)"},
+        {"echo", 1, 3, echoUsage().c_str(), &Runner::echo, echoHelp.c_str()},
+        {"deliver", 0, 0, "deliver", &Runner::deliver,
+         "deliver\tsend the reports a held echo holds, in order; the writes their\n"
+         "\thandling makes are held for the next deliver"},
+        {"initialise", 0, 1, "initialise [N]", &Runner::initialise,
+         "initialise [N]\tGM_INITIALISE with index N (0)"},
+        {"tick", 0, 3, "tick [N [every MS]]", &Runner::tick,
+         "tick [N [every MS]]\tup to N GM_TICK (1), stopping when the module switches ticks off;\n"
+         "\twith every, the millisecond clock moves on MS before each tick"},
+        {"time", 0, 1, "time [MS]", &Runner::time,
+         "time [MS]\tset the millisecond clock the GUI halves read (it starts at 0 and\n"
+         "\tmoves only so); time alone prints it"},
+        {"wait", 1, 1, "wait MS", &Runner::wait,
+         "wait MS\tmove the millisecond clock on MS"},
+        {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch,
+         "dispatch OPCODE [INDEX [VALUE [FLOAT]]]\ta raw dispatcher call to the current half, by opcode\n"
+         "\tname (DM_OPEN, GM_HOOK_12, ...); prints the result"},
+        {"print", 1, 1, "print PIN", &Runner::print,
+         "print PIN\tprint the value (an audio pin: the samples of the last block)"},
+        {"clock", 0, 1, "clock [N]", &Runner::clock,
+         "clock\tprint the sample clock\n"
+         "clock N\tstart the sample clock at N (0 to 4294967295), before open"},
+        {"log", 0, 1, "log [clear]", &Runner::log,
+         "log | log clear\tprint every call and request so far, with arguments, results,\n"
+         "\tclock and heap calls (of a long run, the latest 32768 or more,\n"
+         "\tafter a line counting those not kept); or forget them"},
+        {"expect", 2, 2, "expect PIN VALUE", &Runner::expect,
+         "expect PIN VALUE\tnumbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
+         "\tpin without [i]: every sample of the last processed block"},
+        {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus,
+         "expect-status PIN STATUS|none\tthe last status the module reported for the pin"},
+        {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping,
+         "expect-sleeping yes|no\twhether the module asked to sleep and no event woke it since"},
+        {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking,
+         "expect-ticking yes|no\twhether the GUI half has ticks switched on"},
+        {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations,
+         "expect-allocations N\theap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
+         "\tnot counted (not checked in builds that cannot count)"},
+    };
+    return table;
+}
+
+std::string commandReference() {
+    constexpr size_t kFormWidth = 30;
+    std::string text;
+    for (const Runner::Command& command : Runner::commands()) {
+        for (std::string_view help = command.help; !help.empty();) {
+            const size_t end = std::min(help.find('\n'), help.size());
+            text.append("  ").append(usageLine(help.substr(0, end), kFormWidth)) += '\n';
+            help.remove_prefix(std::min(end + 1, help.size()));
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const Runner::Command& command : Runner::commands()) names.emplace_back(command.name);
+    return names;
+}
 
 void Runner::execute(const std::vector<Token>& tokens) {
     const std::string& verb = tokens.front().text;
-    for (const Command& command : kCommands) {
+    for (const Command& command : commands()) {
         if (verb != command.name) continue;
         const Args args(tokens.begin() + 1, tokens.end());
         if (args.size() < command.minArgs || args.size() > command.maxArgs)
@@ -187,7 +270,7 @@ void Runner::echo(const Args& args) {
     std::vector<std::string_view> words;
     for (const Token& arg : args) words.push_back(arg.text);
     const std::optional<Echo> named = echoFromWords(words);
-    if (!named) throw HostError("usage: " + kEchoUsage);
+    if (!named) throw HostError("usage: " + echoUsage());
     m_echo = *named;
     if (m_gui) m_gui->setEcho(m_echo);
 }

@@ -1,12 +1,13 @@
 // The interpreter of the scenario language: one Runner plays one scenario,
 // line by line, on one DSP half and one GUI half. Its commands are the
-// table kCommands (runner.cpp); their bodies are grouped by job: running the
+// table commands() (runner.cpp); their bodies are grouped by job: running the
 // halves (runner.cpp), writing inputs (input_commands.cpp), expectations and
 // record mode (expectations.cpp).
 #pragma once
 
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,16 @@ private:
         const char* name;
         size_t minArgs;
         size_t maxArgs;
-        const char* usage;
+        const char* usage;  // the line an error of its arguments shows
         void (Runner::*run)(const Args&);
+        // Its lines in `tqhost help run`: "FORM\tWHAT IT DOES", a line
+        // "\tMORE" going on with the one before.
+        const char* help;
     };
-    static const std::string kEchoUsage;
-    static const Command kCommands[];
+    static const std::string& echoUsage();
+    static std::span<const Command> commands();
+    friend std::string commandReference();
+    friend std::vector<std::string> commandNames();
 
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 

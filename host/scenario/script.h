@@ -1,8 +1,8 @@
 // The scenario language of `tqhost run`: one command per line, driving one
 // DSP half and one GUI half of the pack's modules and checking what they do.
-// Its reference for users is `tqhost help run` (the text is in verb_run.cpp)
-// and examples/scenarios.md; the commands themselves are the table kCommands in
-// runner.cpp (the interpreter, runner.h).
+// Its reference for users is `tqhost help run` (its list of commands comes
+// from the table of commands) and examples/scenarios.md; the commands
+// themselves are the table commands() in runner.cpp (the interpreter, runner.h).
 #pragma once
 
 #include <iosfwd>
@@ -28,5 +28,14 @@ int runScript(const Library& library, std::istream& script, const std::string& s
 // made a protocol fault, else 0.
 int recordScript(const Library& library, std::istream& script, const std::string& scriptName, std::ostream& out,
                  std::ostream& err, std::vector<std::string>& lines);
+
+namespace scenario {
+
+// The commands with what each does, a line a form, for `tqhost help run`.
+std::string commandReference();
+// The command words, in the table's order.
+std::vector<std::string> commandNames();
+
+}  // namespace scenario
 
 }  // namespace tqhost

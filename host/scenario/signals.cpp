@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 
 #include "host/base/numbers.h"
@@ -43,14 +42,6 @@ DspInstance::Signal ramp(uint32_t start, uint32_t frames, double from, double to
 
 DspInstance::Signal impulse(uint32_t start) {
     return counted(start, [](uint32_t n) { return n == 0 ? 1.0 : 0.0; });
-}
-
-DspInstance::Signal noise(uint32_t seed) {
-    auto generator = std::make_shared<std::mt19937>(seed);
-    return [generator](std::span<float> block, uint32_t) {
-        // 24 random bits give every float step of [-1, 1) with the same chance.
-        for (float& sample : block) sample = static_cast<float>((*generator)() >> 8) * (2.0f / 16777216.0f) - 1.0f;
-    };
 }
 
 DspInstance::Signal samples(uint32_t start, std::vector<float> values) {

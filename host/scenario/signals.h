@@ -1,6 +1,6 @@
 // Signals that scenarios play into audio inputs (`set PIN sine ...`). Each
 // counts its samples from the clock at which it starts, so blocks of any
-// size give the same samples.
+// size give the same samples. Noise is the drive's (host/engine/dsp_drive.h).
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,6 @@ DspInstance::Signal sine(const DspInstance& dsp, uint32_t start, double frequenc
 DspInstance::Signal ramp(uint32_t start, uint32_t frames, double from, double to);
 // 1 at sample 0, then 0.
 DspInstance::Signal impulse(uint32_t start);
-// Uniform white noise in [-1, 1), the same sequence for the same seed on every platform.
-DspInstance::Signal noise(uint32_t seed);
 // The given samples in order, then 0.
 DspInstance::Signal samples(uint32_t start, std::vector<float> values);
 

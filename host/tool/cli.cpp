@@ -18,22 +18,10 @@ namespace {
 
 constexpr const char* kVersion = "tqhost 1.0 (module packs of protocol SDK version 2230)\n";
 
-constexpr const char* kUsage =
-    "usage: tqhost list LIB [--json]           list the modules of a pack\n"
-    "       tqhost pins LIB MODULE [--json]    show the pin table of a module (id, name or index)\n"
-    "       tqhost run LIB SCENARIO...         run scenarios against a pack\n"
-    "       tqhost validate LIB [options]      check every module of a pack (tqhost validate --help)\n"
-    "       tqhost render LIB MODULE ...       run a DSP half over an audio file or silence\n"
-    "       tqhost sweep LIB MODULE ...        step one input over a range, record the outputs (CSV, SVG)\n"
-    "       tqhost doc LIB --out DIR           write the module reference\n"
-    "       tqhost help [VERB]                 this text, or a verb's (tqhost help run: the scenario language)\n"
-    "       tqhost --version\n"
-    "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
-
 int helpVerb(const Arguments& args, std::ostream& out, std::ostream& err);
 
 const Verb kHelpVerb{"help", "usage: tqhost help [VERB]\n  The usage of the tool, or of one verb (tqhost help run: the scenario language).\n",
-                     {}, &helpVerb};
+                     {}, &helpVerb, "help [VERB]\tthis text, or a verb's (tqhost help run: the scenario language)"};
 
 const Verb* const kVerbs[] = {&kListVerb,   &kPinsVerb,  &kRunVerb, &kValidateVerb,
                               &kRenderVerb, &kSweepVerb, &kDocVerb, &kHelpVerb};
@@ -41,6 +29,20 @@ const Verb* const kVerbs[] = {&kListVerb,   &kPinsVerb,  &kRunVerb, &kValidateVe
 // Set on standard output once a verb has said that writing it failed, so
 // that the last flush does not say it again.
 const int kStandardOutputFailureSaid = std::ios_base::xalloc();
+
+// The tool's usage: a line for each verb from its synopsis. Made at the
+// first call, once every verb (some made at start-up) is there.
+const std::string& toolUsage() {
+    static const std::string usage = [] {
+        constexpr size_t kFormWidth = 28;
+        std::string text;
+        for (const Verb* verb : kVerbs)
+            text.append(text.empty() ? "usage: tqhost " : "       tqhost ").append(usageLine(verb->synopsis, kFormWidth)) += '\n';
+        return text + "       tqhost --version\n"
+                      "exit codes: 0 ok, 1 an expectation or check failed, 2 usage, load or scenario error\n";
+    }();
+    return usage;
+}
 
 const Verb* findVerb(const std::string& name) {
     for (const Verb* verb : kVerbs)
@@ -51,12 +53,12 @@ const Verb* findVerb(const std::string& name) {
 int helpVerb(const Arguments& args, std::ostream& out, std::ostream& err) {
     if (args.words().size() > 1) throw UsageError("give at most one verb");
     if (args.words().empty()) {
-        out << kUsage;
+        out << toolUsage();
         return kExitOk;
     }
     const Verb* verb = findVerb(args.words()[0]);
     if (verb == nullptr) {
-        err << "tqhost: no verb " << quotedText(args.words()[0]) << "\n" << kUsage;
+        err << "tqhost: no verb " << quotedText(args.words()[0]) << "\n" << toolUsage();
         return kExitUsage;
     }
     out << verb->usage;
@@ -64,6 +66,8 @@ int helpVerb(const Arguments& args, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+std::span<const Verb* const> allVerbs() { return kVerbs; }
 
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows) {
     std::vector<size_t> widths;
@@ -90,7 +94,7 @@ Probe requireLoadable(const std::string& path, bool halves) {
 
 int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.empty()) {
-        err << kUsage;
+        err << toolUsage();
         return kExitUsage;
     }
     const std::string& first = args[0];
@@ -105,12 +109,12 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return kExitOk;
     }
     if (first == "--help" || first == "-h") {
-        out << kUsage;
+        out << toolUsage();
         return kExitOk;
     }
     const Verb* verb = findVerb(first);
     if (verb == nullptr) {
-        err << "tqhost: unknown verb " << echoText(first) << "\n" << kUsage;
+        err << "tqhost: unknown verb " << echoText(first) << "\n" << toolUsage();
         return kExitUsage;
     }
     try {

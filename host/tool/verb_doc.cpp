@@ -315,6 +315,6 @@ const OptionSpec kOptions[] = {{"--out", OptionKind::value}, {"--examples", Opti
 
 }  // namespace
 
-const Verb kDocVerb{"doc", kUsage, kOptions, &doc};
+const Verb kDocVerb{"doc", kUsage, kOptions, &doc, "doc LIB --out DIR\twrite the module reference"};
 
 }  // namespace tqhost

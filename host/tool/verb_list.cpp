@@ -69,6 +69,6 @@ const OptionSpec kOptions[] = {{"--json", OptionKind::flag}};
 
 }  // namespace
 
-const Verb kListVerb{"list", kUsage, kOptions, &list};
+const Verb kListVerb{"list", kUsage, kOptions, &list, "list LIB [--json]\tlist the modules of a pack"};
 
 }  // namespace tqhost

@@ -59,6 +59,7 @@ const OptionSpec kOptions[] = {{"--json", OptionKind::flag}};
 
 }  // namespace
 
-const Verb kPinsVerb{"pins", kUsage, kOptions, &pins};
+const Verb kPinsVerb{"pins", kUsage, kOptions, &pins,
+                     "pins LIB MODULE [--json]\tshow the pin table of a module (id, name or index)"};
 
 }  // namespace tqhost

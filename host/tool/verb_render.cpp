@@ -222,6 +222,7 @@ const OptionSpec kOptions[] = {
 
 }  // namespace
 
-const Verb kRenderVerb{"render", kUsage, kOptions, &render};
+const Verb kRenderVerb{"render", kUsage, kOptions, &render,
+                       "render LIB MODULE ...\trun a DSP half over an audio file or silence"};
 
 }  // namespace tqhost

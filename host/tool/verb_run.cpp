@@ -15,7 +15,7 @@ namespace tqhost {
 
 namespace {
 
-const std::string kUsage = std::string(
+const std::string kUsage =
     "usage: tqhost run [--record] LIB SCENARIO...\n"
     "  Plays each scenario file against the pack and reports its expectations; with several, a last\n"
     "  line counts them. A scenario that cannot be read, or stops at a line it cannot carry out, is an\n"
@@ -37,59 +37,7 @@ const std::string kUsage = std::string(
     "A DSP input starts at its default (else 0 or empty); a GUI pin without a default starts unset (a\n"
     "text empty, a number the host's poison), as do DSP outputs until the module writes them; print\n"
     "shows such a pin as unset, expect on it fails and --record refuses it.\n"
-    "  dsp MODULE | gui MODULE       create a half (the old one of that kind is closed); it becomes current\n"
-    "  use dsp | use gui             make the other half current\n"
-    "  samplerate RATE               DM_SET_SAMPLE_RATE\n"
-    "  blocksize N                   DM_SET_BLOCK_SIZE: the most frames one process call gets\n"
-    "                                (neither is sent before: the half keeps its record's rate and\n"
-    "                                block size, 44100 Hz and 1024 frames for this pack's modules)\n"
-    "  open                          DM_OPEN of the DSP half\n"
-    "  close                         DM_CLOSE or GM_CLOSE of the current half\n"
-    "  set PIN VALUE                 DSP: write the bound member (an audio pin: every sample of its buffer;\n"
-    "                                PIN[i]: one sample); GUI: write the cell and send GM_PIN_VALUE_CHANGED\n"
-    "  set PIN sine FREQ [AMP [PHASE]]   audio input: AMP (1) x sin(2 pi FREQ n / rate + PHASE radians (0))\n"
-    "  set PIN ramp FROM TO          audio input: FROM to TO over the frames of the next process, then TO\n"
-    "  set PIN impulse               audio input: 1 at the next sample, then 0\n"
-    "  set PIN noise SEED            audio input: white noise in [-1, 1), the same for the same SEED\n"
-    "  load PIN FILE.csv             audio input: the file's numbers (fields and rows in order), then 0;\n"
-    "                                a relative FILE is taken from the scenario's folder\n"
-    "                                (signals count from the clock at which they are set, at any block size)\n"
-    "  status PIN one-shot|streaming|stopped|N   EV_PIN_STATUS for the pin at the current clock\n"
-    "  connect PIN yes|no            what HM_IS_CONNECTED answers for the pin (default no)\n"
-    "  process N                     run N frames: blocks of at most the block size, each split where a\n"
-    "                                queued event falls, the event delivered at its clock; no process call\n"
-    "                                while the module sleeps (an event wakes it); process 0 delivers the\n"
-    "                                events due now; an event due at the clock where process stops\n"
-    "                                waits for the next process (a switch at 5000 after process 5000)\n"
-    "  echo ") + echoChoices() + "\n" +
-    "                                how the GUI half's own writes come back to it: none, not at all;\n"
-    "                                immediate, at once, from inside the write, for every write; deferred,\n"
-    "                                after the host's call into the module returns; held, at the next\n"
-    "                                deliver. A deferred or held echo sends one report per write or one\n"
-    "                                per pin for all its writes, for changes only or for every write (also\n"
-    "                                one that leaves the value as it was); per-write changes if not given\n"
-    "  deliver                       send the reports a held echo holds, in order; the writes their\n"
-    "                                handling makes are held for the next deliver\n" +
-    "  initialise [N]                GM_INITIALISE with index N (0)\n"
-    "  tick [N [every MS]]           up to N GM_TICK (1), stopping when the module switches ticks off;\n"
-    "                                with every, the millisecond clock moves on MS before each tick\n"
-    "  time [MS] | wait MS           set the millisecond clock the GUI halves read (it starts at 0 and\n"
-    "                                moves only so), or move it on MS; time alone prints it\n"
-    "  dispatch OPCODE [INDEX [VALUE [FLOAT]]]   a raw dispatcher call to the current half, by opcode\n"
-    "                                name (DM_OPEN, GM_HOOK_12, ...); prints the result\n"
-    "  print PIN                     print the value (an audio pin: the samples of the last block)\n"
-    "  clock                         print the sample clock\n"
-    "  clock N                       start the sample clock at N (0 to 4294967295), before open\n"
-    "  log | log clear               print every call and request so far, with arguments, results,\n"
-    "                                clock and heap calls (of a long run, the latest 32768 or more,\n"
-    "                                after a line counting those not kept); or forget them\n"
-    "  expect PIN VALUE              numbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
-    "                                pin without [i]: every sample of the last processed block\n"
-    "  expect-status PIN STATUS|none the last status the module reported for the pin\n"
-    "  expect-sleeping yes|no        whether the module asked to sleep and no event woke it since\n"
-    "  expect-ticking yes|no         whether the GUI half has ticks switched on\n"
-    "  expect-allocations N          heap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
-    "                                not counted (not checked in builds that cannot count)\n"
+    + scenario::commandReference() +
     "A failed expect or a module's protocol fault is reported as NAME:LINE: message and the run goes on\n"
     "(exit 1); a line that cannot be carried out stops the scenario (exit 2).\n";
 
@@ -154,6 +102,6 @@ const OptionSpec kOptions[] = {{"--record", OptionKind::flag}};
 
 }  // namespace
 
-const Verb kRunVerb{"run", kUsage.c_str(), kOptions, &run};
+const Verb kRunVerb{"run", kUsage.c_str(), kOptions, &run, "run LIB SCENARIO...\trun scenarios against a pack"};
 
 }  // namespace tqhost

@@ -62,6 +62,7 @@ const OptionSpec kOptions[] = {
 
 }  // namespace
 
-const Verb kSweepVerb{"sweep", kUsage, kOptions, &sweep};
+const Verb kSweepVerb{"sweep", kUsage, kOptions, &sweep,
+                      "sweep LIB MODULE ...\tstep one input over a range, record the outputs (CSV, SVG)"};
 
 }  // namespace tqhost

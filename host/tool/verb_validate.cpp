@@ -195,6 +195,7 @@ const OptionSpec kOptions[] = {
 
 }  // namespace
 
-const Verb kValidateVerb{"validate", kUsage, kOptions, &validate};
+const Verb kValidateVerb{"validate", kUsage, kOptions, &validate,
+                         "validate LIB [options]\tcheck every module of a pack (tqhost validate --help)"};
 
 }  // namespace tqhost

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Verb {
     const char* usage;  // the verb's --help text
     std::span<const OptionSpec> options;
     int (*run)(const Arguments& args, std::ostream& out, std::ostream& err);
+    const char* synopsis;  // its line in the tool's usage: "FORM\tWHAT IT DOES"
 };
 
 extern const Verb kListVerb;
@@ -42,6 +44,9 @@ extern const Verb kValidateVerb;
 extern const Verb kRenderVerb;
 extern const Verb kSweepVerb;
 extern const Verb kDocVerb;
+
+// Every verb, in the order of the tool's usage, which is made from their synopses.
+std::span<const Verb* const> allVerbs();
 
 // Prints the table with every column but the last padded to its widest cell.
 void printTable(std::ostream& out, const std::vector<std::vector<std::string>>& rows);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/dsp_drive.h"
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
 #include "host/validate/validate_checks.h"
@@ -75,26 +76,6 @@ inline std::string gridPlace(float rate, int32_t block) {
 inline std::string pinLabel(const PinInfo& pin) {
     return "pin " + std::to_string(pin.tableIndex) + " " + quotedText(pin.name);
 }
-
-// The DSP pins a drive feeds and reads, by table index.
-struct DrivenPins {
-    std::vector<int> audioIn, audioOut, controls;  // controls: the inputs that are not audio
-
-    explicit DrivenPins(const DspInstance& dsp) {
-        for (const PinInfo& pin : dsp.pins()) {
-            if (!pin.isDspPin()) continue;
-            if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? audioIn : audioOut).push_back(pin.tableIndex);
-            else if (pin.direction == DR_IN) controls.push_back(pin.tableIndex);
-        }
-    }
-
-    // Fills the next block of every audio input with noise in ±1.
-    void noiseOnAudioInputs(DspInstance& dsp, std::mt19937& random) const {
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        for (int pin : audioIn)
-            for (float& sample : dsp.samples(pin)) sample = noise(random);
-    }
-};
 
 // catalogue_checks.cpp
 void catalogueRow(CheckContext& c);

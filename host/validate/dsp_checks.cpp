@@ -1,7 +1,6 @@
 #include "host/validate/checks.h"
 
 #include <algorithm>
-#include <cmath>
 #include "host/validate/random_inputs.h"
 
 namespace tqhost::checks {
@@ -73,38 +72,23 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.setBlockSize(block);
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
-    const DrivenPins pins(dsp);
-    found.hasAudioOutputs = !pins.audioOut.empty();
-    for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
+    DspDrive drive(dsp, /*keepTrace=*/false);
+    found.hasAudioOutputs = !drive.pins().audioOut.empty();
+    drive.playNoise(c.random());
+    for (int pin : drive.pins().audioIn) dsp.sendStatus(pin, PS_STREAMING);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
     const TimeBound bound(kGridDriveSeconds);
     for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
-        pins.noiseOnAudioInputs(dsp, c.random);
-        if (!pins.controls.empty() && c.random() % 4 == 0) {
-            const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
-            setRandomInput(dsp, pin, c.random);
-            ModuleEvent event{};
-            event.time_stamp = dsp.clock() + static_cast<uint32_t>(c.random() % static_cast<uint32_t>(block));
-            event.eventType = EV_PIN_STATUS;
-            event.intParam1 = PS_ONE_SHOT;
-            event.ptrParam = pin.dspIndex;
-            dsp.queueEvent(event);
-        }
+        changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
+        const uint32_t start = dsp.clock();
         const std::string place = where(rate, block, dsp);
-        dsp.process(static_cast<uint32_t>(block));
-        for (int pin : pins.audioOut) {
-            if (!found.nonFinite.empty()) break;
-            const std::span<const float> samples = dsp.lastBlock(pin);
-            for (size_t i = 0; i < samples.size(); ++i)
-                if (!std::isfinite(samples[i])) {
-                    found.nonFinite = quotedText(dsp.pin(pin).name) + " sample " + std::to_string(i) + " is " +
-                                      std::to_string(samples[i]) + " " + place + ", from finite inputs";
-                    break;
-                }
-        }
+        drive.run(static_cast<uint32_t>(block));
+        if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty())
+            found.nonFinite = quotedText(dsp.pin(bad->pin).name) + " sample " + std::to_string(bad->clock - start) +
+                              " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
         inspectLog(dsp, place, found);
     }
-    dsp.close();
+    drive.close();
     inspectLog(dsp, where(rate, block, dsp), found);
 }
 

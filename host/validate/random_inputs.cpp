@@ -39,4 +39,18 @@ double randomPinValue(const PinInfo& pin, std::mt19937& random) {
     return randomNumber(random);
 }
 
+void changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within) {
+    const std::vector<int>& controls = drive.pins().controls;
+    if (controls.empty() || random() % 4 != 0) return;
+    DspInstance& dsp = drive.dsp();
+    const PinInfo& pin = dsp.pin(controls[random() % controls.size()]);
+    setRandomInput(dsp, pin, random);
+    ModuleEvent event{};
+    event.time_stamp = dsp.clock() + static_cast<uint32_t>(random() % within);
+    event.eventType = EV_PIN_STATUS;
+    event.intParam1 = PS_ONE_SHOT;
+    event.ptrParam = pin.dspIndex;
+    dsp.queueEvent(event);
+}
+
 }  // namespace tqhost::checks

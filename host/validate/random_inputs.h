@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "host/engine/dsp_drive.h"
 #include "host/engine/pin_table.h"
 
 namespace tqhost::checks {
@@ -25,5 +26,10 @@ void setRandomInput(Half& half, const PinInfo& pin, std::mt19937& random) {
     else
         half.setValue(pin.tableIndex, randomPinValue(pin, random));
 }
+
+// One call in four: a random value or text on one control input of the
+// drive, announced by a one-shot status a random 0 .. `within` - 1 frames
+// from now.
+void changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within);
 
 }  // namespace tqhost::checks

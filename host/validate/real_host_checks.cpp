@@ -4,8 +4,7 @@
 // short drives that repeat exactly from a seed, so that two runs of the same
 // drive can be compared bit for bit.
 #include <atomic>
-#include <cmath>
-#include <cstring>
+#include <bit>
 #include <deque>
 #include <exception>
 #include <optional>
@@ -21,19 +20,14 @@ namespace tqhost::checks {
 
 namespace {
 
-// What one drive showed, one entry a step: the bits of every audio output
-// sample and of every status report with the value it announced (DSP), or
-// every request of the module (GUI), and the faults the host recorded.
-using Trace = std::vector<std::vector<uint32_t>>;
+// What a GUI drive showed, one entry a step: the bits of every request of
+// the module, and the faults the host recorded.
+using GuiTrace = std::vector<std::vector<uint32_t>>;
 
-uint32_t bitsOf(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
 
-// The first step at which two traces differ, or -1.
-int firstDifference(const Trace& a, const Trace& b) {
+// The first step at which two GUI traces differ, or -1.
+int firstDifferentStep(const GuiTrace& a, const GuiTrace& b) {
     for (size_t step = 0; step < std::max(a.size(), b.size()); ++step)
         if (step >= a.size() || step >= b.size() || a[step] != b[step]) return static_cast<int>(step);
     return -1;
@@ -45,65 +39,52 @@ int firstDifference(const Trace& a, const Trace& b) {
 class DspScript {
 public:
     static constexpr int32_t kBlock = 64;
-    DspScript(const DspScript&) = delete;  // the status observer holds `this`
-    DspScript& operator=(const DspScript&) = delete;
 
-    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_random(seed), m_pins(*m_dsp) {
+    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
-        m_dsp->setStatusObserver([this](int pin, const ReportedStatus& status) {
-            const PinInfo& info = m_dsp->pin(pin);
-            const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
-            m_step.insert(m_step.end(), {uint32_t(pin), uint32_t(status.status), status.clock,
-                                         number ? bitsOf(static_cast<float>(m_dsp->value(pin))) : 0u});
-        });
-        for (int pin : m_pins.audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
+        m_drive.playNoise(seed);
+        for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
     }
 
     void step() {
-        m_pins.noiseOnAudioInputs(*m_dsp, m_random);
-        if (!m_pins.controls.empty() && m_random() % 4 == 0) {
-            const PinInfo& pin = m_dsp->pin(m_pins.controls[m_random() % m_pins.controls.size()]);
-            setRandomInput(*m_dsp, pin, m_random);
-            m_dsp->sendStatus(pin.tableIndex, PS_ONE_SHOT);
-        }
-        m_dsp->process(kBlock);
-        for (int pin : m_pins.audioOut)
-            for (float sample : m_dsp->lastBlock(pin)) {
-                m_step.push_back(bitsOf(sample));
-                if (!std::isfinite(sample) && m_nonFinite.empty())
-                    m_nonFinite = quotedText(m_dsp->pin(pin).name) + " gave " + std::to_string(sample) +
-                                  " at clock " + std::to_string(m_dsp->clock()) + ", from finite inputs";
-            }
+        changeAControlNowAndThen(m_drive, m_random, 1);
+        m_drive.run(kBlock);
         endStep();
     }
 
     void close() {
-        m_dsp->close();
+        m_drive.close();
         endStep();
     }
 
-    const Trace& trace() const { return m_trace; }
-    const std::string& nonFinite() const { return m_nonFinite; }
+    std::string nonFinite() const {
+        const std::optional<OutputSample>& bad = m_drive.firstNonFinite();
+        if (!bad) return "";
+        return quotedText(m_dsp->pin(bad->pin).name) + " gave " + std::to_string(bad->value) + " at clock " +
+               std::to_string(bad->clock) + ", from finite inputs";
+    }
     const std::string& fault() const { return m_fault; }
+
+    // Where the trace first differs from another's, for a reason; empty when it does not.
+    std::string difference(const DspScript& other) const {
+        const std::optional<uint32_t> clock = firstDifference(m_drive.trace(), other.m_drive.trace());
+        return clock ? "from clock " + std::to_string(*clock) + " on" : "";
+    }
 
 private:
     void endStep() {
         if (m_fault.empty() && !m_dsp->errors().empty())
             m_fault = m_dsp->errors().front() + " at clock " + std::to_string(m_dsp->clock());
-        m_trace.push_back(std::move(m_step));
-        m_step.clear();
         m_dsp->clearErrors();
         m_dsp->log().clear();
     }
 
     std::unique_ptr<DspInstance> m_dsp;
+    DspDrive m_drive;
     std::mt19937 m_random;
-    DrivenPins m_pins;
-    std::vector<uint32_t> m_step;
-    Trace m_trace;
-    std::string m_nonFinite, m_fault;
+    std::string m_fault;
 };
 
 // A short drive of one GUI half: random pin changes, ticks while it wants
@@ -137,8 +118,13 @@ public:
         endStep();
     }
 
-    const Trace& trace() const { return m_trace; }
     const std::string& fault() const { return m_fault; }
+
+    // Where the trace first differs from another's, for a reason; empty when it does not.
+    std::string difference(const GuiScript& other) const {
+        const int step = firstDifferentStep(m_trace, other.m_trace);
+        return step >= 0 ? "from step " + std::to_string(step) + " on" : "";
+    }
 
 private:
     void endStep() {
@@ -157,7 +143,7 @@ private:
     std::mt19937 m_random;
     int32_t m_reading = 0;
     std::vector<int> m_pins;
-    Trace m_trace;
+    GuiTrace m_trace;
     std::string m_fault;
 };
 
@@ -172,11 +158,9 @@ void runAlone(Script& script, int count) {
 template <class Script>
 void requireSameAsAlone(const Script& alone, const Script& together, const std::string& half,
                         const std::string& how) {
-    const int step = firstDifference(alone.trace(), together.trace());
-    if (step < 0) return;
-    fail("the " + half + " " + how + " differs from the same drive alone from step " + std::to_string(step) + " on" +
-         (half == "DSP half" ? " (clock " + std::to_string(step * DspScript::kBlock) + ")" : std::string()) +
-         ": the instances share state");
+    const std::string difference = alone.difference(together);
+    if (difference.empty()) return;
+    fail("the " + half + " " + how + " differs from the same drive alone " + difference + ": the instances share state");
 }
 
 // Two scripts of one half with the seeds `seeds`: each alone, then both

@@ -69,7 +69,9 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
     dsp.setSampleRate(rate);
     dsp.setBlockSize(block);
     dsp.open();
-    const DrivenPins pins(dsp);
+    DspDrive driven(dsp, /*keepTrace=*/false);
+    driven.playNoise(c.random());
+    const DrivenPins& pins = driven.pins();
     for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
     Drive found;
     auto noteSystemCalls = [&] {
@@ -88,14 +90,13 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
     for (int call = 0; call < callsOf(block) && (call < leastCalls || !bound.over()) &&
                        (timing || found.systemCall.empty());
          ++call) {
-        pins.noiseOnAudioInputs(dsp, c.random);
         if (!pins.controls.empty() && c.random() % 4 == 0) {
             const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
             setRandomInput(dsp, pin, c.random);
             dsp.sendStatus(pin.tableIndex, PS_ONE_SHOT);
         }
         dsp.log().clear();
-        dsp.process(static_cast<uint32_t>(block));
+        driven.run(static_cast<uint32_t>(block));
         requireNoErrors(dsp, gridPlace(rate, block));
         noteSystemCalls();
         if (call < kWarmUp) continue;
@@ -108,7 +109,7 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
         seconds.push_back(spent);
     }
     dsp.log().clear();
-    dsp.close();
+    driven.close();
     noteSystemCalls();
     found.times.rate = rate;
     found.times.block = block;
