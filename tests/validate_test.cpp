@@ -311,10 +311,13 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_NaNAtFraction", "dsp-process-finite-audio",
                    "\"OUT\" sample 0 is nan at 44100.5 Hz, block size 1"},
         // What breaks the drives' own settings: only the first instance
-        // compared, a GUI drive's clock started at 0, an x87 control word not
-        // compared, a scheduled-call drive that stops at the first delivery.
+        // compared, one seed for both instances, a GUI drive's clock started
+        // at 0, an x87 control word not compared, a scheduled-call drive that
+        // stops at the first delivery.
         CaughtCase{"fx_SecondPanel", "instances-independent",
                    "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on"},
+        CaughtCase{"fx_ThreadGain", "instances-independent",
+                   "the DSP half driven in turn with a second instance differs from the same drive alone from step "},
         CaughtCase{"fx_LateClock", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"},
         CaughtCase{"fx_X87Left", "processor-state-kept",
                    "left the processor state changed: the x87 control word 0x"},

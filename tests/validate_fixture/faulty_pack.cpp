@@ -78,6 +78,7 @@ struct FaultyModule {
     // The status and time stamp of a status report, changed in place.
     void (*report)(const Gain&, int32_t& status, uint32_t& stamp) = nullptr;
     void (*memberCall)(Gain&, const ModuleEvent&) = nullptr;  // at the delivery of EV_MEMBER_CALL
+    void (*pinChanged)(Gain&) = nullptr;  // at the delivery of EV_PIN_STATUS
     // ---- the GUI half ----
     bool ticksOn = false;        // switches ticks on at GM_INITIALISE
     bool ticksLeftOn = false;    // does not switch them off at GM_CLOSE
@@ -185,6 +186,17 @@ bool takes2Milliseconds(Gain&, int32_t, int32_t) {
 bool flushesTheConsole(Gain&, int32_t, int32_t) {
     std::fflush(stderr);
     return false;
+}
+
+// Keeps the gain it computes with in a static of the thread, which it sets
+// at DM_OPEN and at every change: instances on threads of their own, or one
+// after the other, behave; two driven in turn on one thread compute with
+// each other's gain, unless both are given the same changes.
+thread_local float threadGain;
+void setsTheThreadGain(Gain& module) { threadGain = module.gain; }
+bool computesWithTheThreadGain(Gain& module, int32_t offset, int32_t frames) {
+    for (int32_t i = 0; i < frames; ++i) module.out[offset + i] = module.in[offset + i] * threadGain;
+    return true;
 }
 
 // ---- faults of the samples ----
@@ -410,6 +422,8 @@ constexpr FaultyModule kModules[] = {
      .initialised = writesWhenNotAlone},
     {.id = "fx_LateClock", .fault = "the GUI half writes a pin that does not exist at changes once the clock reads 28 hours",
      .changed = faultsLateInTheClock},
+    {.id = "fx_ThreadGain", .fault = "the DSP half computes with a gain kept in a static of the thread",
+     .opened = setsTheThreadGain, .process = computesWithTheThreadGain, .pinChanged = setsTheThreadGain},
     {.id = "fx_LateSleeper", .fault = "none: it asks to sleep only from the third idle process call on",
      .idleCallsAwake = 2},
 };
@@ -443,6 +457,7 @@ void TQ_CDECL event(void* owner, ModuleEvent* event) {
     const FaultyModule& fault = *module->fault;
     if (event->eventType == EV_MEMBER_CALL && fault.memberCall != nullptr) fault.memberCall(*module, *event);
     if (event->eventType != EV_PIN_STATUS) return;
+    if (fault.pinChanged != nullptr) fault.pinChanged(*module);
     if (event->ptrParam == IN) {
         module->streaming = event->intParam1 == PS_STREAMING;
         module->idleCalls = 0;
