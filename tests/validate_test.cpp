@@ -317,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
         CaughtCase{"fx_SecondPanel", "instances-independent",
                    "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on"},
         CaughtCase{"fx_ThreadGain", "instances-independent",
-                   "the DSP half driven in turn with a second instance differs from the same drive alone from step "},
+                   "the DSP half driven in turn with a second instance differs from the same drive alone from clock "},
         CaughtCase{"fx_LateClock", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99"},
         CaughtCase{"fx_X87Left", "processor-state-kept",
                    "left the processor state changed: the x87 control word 0x"},
