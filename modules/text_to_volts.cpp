@@ -45,26 +45,45 @@ void DSP_tq_DSPTeP2V::parseFields() noexcept {
 // [audio thread] 32 constant fills per block: the cost of filling memory. The
 // compiler turns the inner loop into 16-byte stores; unrolled, they keep pace
 // with memset.
-void DSP_tq_DSPTeP2V::processVolts(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+void DSP_tq_DSPTeP2V::fillVolts(int32_t bufferOffset, int32_t sampleFrames) noexcept {
     for (int32_t k = 0; k < tq::kValueCount; ++k) {
         float* const out = m_volts[k] + bufferOffset;
         const float value = m_values[k];
 #pragma GCC unroll 8
         for (int32_t i = 0; i < sampleFrames; ++i) out[i] = value;
     }
+}
+
+// [audio thread]
+void DSP_tq_DSPTeP2V::processVolts(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    fillVolts(bufferOffset, sampleFrames);
     m_samplesLeft = blockSize();
+    tq::countDown(m_samplesLeft, sampleFrames);
     setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVoltsCountdown>());
 }
 
-// [audio thread] The fill re-arms the count, so only a call of at least one
-// whole block reaches zero and reports the outputs as settled.
+// [audio thread] Fills on to the start of the next host block (buffer offset
+// 0), or until a block's worth of frames has been filled for a host that
+// never calls at offset 0, and reports the outputs there as one-shot. A host
+// that cuts its blocks into more calls reaches that block start at the same
+// clock, so the report and the samples do not depend on the cut.
 void DSP_tq_DSPTeP2V::processVoltsCountdown(int32_t bufferOffset, int32_t sampleFrames) noexcept {
-    processVolts(bufferOffset, sampleFrames);
-    if (!tq::countDown(m_samplesLeft, sampleFrames)) {
-        requestSleep();
+    if (bufferOffset != 0 && m_samplesLeft > 0) {
+        fillVolts(bufferOffset, sampleFrames);
+        tq::countDown(m_samplesLeft, sampleFrames);
         return;
     }
     tq::announceOutputs(*this, PS_ONE_SHOT);
+    m_samplesLeft = blockSize();
+    setProcessFunction(processFunction<&DSP_tq_DSPTeP2V::processVoltsSettling>());
+    processVoltsSettling(bufferOffset, sampleFrames);
+}
+
+// [audio thread] Fills the block the outputs were announced in to its end,
+// then sleeps: every position of the buffers holds the values.
+void DSP_tq_DSPTeP2V::processVoltsSettling(int32_t bufferOffset, int32_t sampleFrames) noexcept {
+    fillVolts(bufferOffset, sampleFrames);
+    if (!tq::countDown(m_samplesLeft, sampleFrames)) return;
     requestSleep();
     requestSleep();
 }

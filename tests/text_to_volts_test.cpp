@@ -50,6 +50,17 @@ protected:
             ASSERT_EQ(samples[i], value) << "VOLTS " << k << " position " << i;
     }
 
+    // A text, announced `frames` from now.
+    void changeTextLater(std::string_view text, uint32_t frames) {
+        dsp.setText(kInput, text);
+        ModuleEvent change{};
+        change.time_stamp = dsp.clock() + frames;
+        change.eventType = EV_PIN_STATUS;
+        change.intParam1 = PS_ONE_SHOT;
+        change.ptrParam = kInput;
+        dsp.queueEvent(change);
+    }
+
     std::vector<LogEntry> processCalls() const { return dsp.log().select(LogEntry::Kind::Process); }
 };
 
@@ -112,10 +123,12 @@ TEST_F(TextToVolts, TextChangeSelectsTheFillAndAnnouncesStreaming) {
 
 struct CountdownCase {
     int32_t firstFrames, secondFrames;
-    bool settles;  // the second call covers a whole block: one-shot reports, two sleeps
+    bool sleeps;  // the second call fills its whole block: it sleeps at once
 };
 
-TEST_F(TextToVolts, StreamsForOneCallThenSettlesOnlyAfterAWholeBlock) {
+// The second call starts a host block: there the outputs are reported as
+// one-shot, and the module sleeps once that block has been filled to its end.
+TEST_F(TextToVolts, StreamsForOneCallThenSettlesAtTheNextBlock) {
     const CountdownCase cases[] = {{kBlock, kBlock, true}, {kBlock, kBlock / 2, false}, {kBlock / 4, kBlock, true}};
     for (const CountdownCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.firstFrames) + " then " + std::to_string(c.secondFrames) + " frames");
@@ -133,19 +146,36 @@ TEST_F(TextToVolts, StreamsForOneCallThenSettlesOnlyAfterAWholeBlock) {
         dsp.process(uint32_t(c.secondFrames));
         EXPECT_EQ(processCalls().size(), 1u);
         expectSamples(1, 0.5f, 0, c.secondFrames);
-        const auto requests = requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP});
-        if (c.settles) {
-            ASSERT_EQ(requests.size(), 34u);
-            expectAllOutputs({requests.begin(), requests.begin() + kOutputs}, PS_ONE_SHOT, secondClock);
-            EXPECT_EQ(requests[32].opcode, HM_SLEEP);
-            EXPECT_EQ(requests[33].opcode, HM_SLEEP);
-        } else {
-            ASSERT_EQ(requests.size(), 1u);
-            EXPECT_EQ(requests[0].opcode, HM_SLEEP);
-            EXPECT_EQ(dsp.lastStatus(1)->status, PS_STREAMING);
+        auto requests = requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP});
+        ASSERT_EQ(requests.size(), c.sleeps ? 34u : 32u);
+        expectAllOutputs({requests.begin(), requests.begin() + kOutputs}, PS_ONE_SHOT, secondClock);
+        if (!c.sleeps) {
+            EXPECT_FALSE(dsp.sleeping());
+            dsp.log().clear();
+            dsp.process(uint32_t(kBlock - c.secondFrames));  // the rest of the block
+            requests = requestsOf(dsp, {HM_PIN_STATUS, HM_SLEEP});
+            ASSERT_EQ(requests.size(), 2u);
         }
+        EXPECT_EQ(requests[requests.size() - 2].opcode, HM_SLEEP);
+        EXPECT_EQ(requests.back().opcode, HM_SLEEP);
         EXPECT_TRUE(dsp.sleeping());
     }
+}
+
+// Blocks cut into calls at other points than their starts: the report comes
+// at the same block start, and every position of the buffers holds the new
+// values when the module sleeps (none keeps one of the old text).
+TEST_F(TextToVolts, SettlesAtTheSameClockHoweverTheBlocksAreCut) {
+    startAtNineTenths();
+    changeTextLater("5,", 10);
+    const uint32_t nextBlock = dsp.clock() + kBlock;
+    const uint32_t cuts[] = {11, 30, 70, 71, 100};
+    dsp.process(3 * kBlock, cuts);
+    const auto statuses = requestsOf(dsp, {HM_PIN_STATUS});  // streaming at the change, then one-shot
+    ASSERT_EQ(statuses.size(), 2u * kOutputs);
+    expectAllOutputs({statuses.begin() + kOutputs, statuses.end()}, PS_ONE_SHOT, nextBlock);
+    EXPECT_TRUE(dsp.sleeping());
+    expectSamples(1, 0.5f);
 }
 
 // A block size below 1 (a host breaking its contract) gives a count already
@@ -169,13 +199,7 @@ TEST_F(TextToVolts, ACountAtOrBelowZeroSettlesAndIsNotRunDownFurther) {
 TEST_F(TextToVolts, WritesOnlyThePositionsOfTheCall) {
     startAtNineTenths();
     markBuffers();
-    dsp.setText(kInput, "5,");
-    ModuleEvent change{};
-    change.time_stamp = dsp.clock() + 3;
-    change.eventType = EV_PIN_STATUS;
-    change.intParam1 = PS_ONE_SHOT;
-    change.ptrParam = kInput;
-    dsp.queueEvent(change);
+    changeTextLater("5,", 3);
     dsp.process(5);  // asleep for 3 samples, then woken by the change: one call (offset 3, 2 frames)
 
     const auto calls = processCalls();

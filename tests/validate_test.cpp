@@ -329,7 +329,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "over the real-time budget, the most at 768000 Hz, block size 1: median ",
                    {"--strict", "--timeout-ms", "5000"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
-                   "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"}),
+                   "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
+        CaughtCase{"fx_PerCallSmoothing", "dsp-block-split-invariant",
+                   "with blocks of 16 frames at 44100 Hz cut into calls at random points, pin 1 \"OUT\" at clock "}),
     caughtCaseName);
 
 #ifndef TQ_SANITIZE

@@ -97,6 +97,8 @@ void dspSleepsWhenIdle(CheckContext& c);
 // real_time_checks.cpp
 void dspNoSystemCalls(CheckContext& c);
 void dspRealTimeBudget(CheckContext& c);
+// block_split_checks.cpp
+void dspBlockSplitInvariant(CheckContext& c);
 // resource_checks.cpp
 void heapOverCycles(CheckContext& c);
 // gui_checks.cpp

@@ -48,6 +48,11 @@ constexpr Check kChecks[] = {
      "over the same grid the median process call, after a warm-up, fits its block's real-time budget (frames / "
      "rate); a module over budget on two drives gets a warning, which fails the run only under --strict",
      &dspRealTimeBudget},
+    {"dsp-block-split-invariant",
+     "at 44.1 kHz and block sizes 16 to 4096, the same noise and control changes give the same output bits and "
+     "status reports at the same clocks in whole blocks as in blocks cut at random points into calls of 1 frame "
+     "and more",
+     &dspBlockSplitInvariant},
     {"gui-random-changes",
      "random GUI pin changes, ticks and time, under every echo of the host, cause no protocol fault", &guiRandomChanges},
     {"gui-ticks-consistent",

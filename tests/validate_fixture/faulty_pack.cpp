@@ -38,6 +38,7 @@ struct Gain {
     float gain;
     bool streaming;
     int idleCalls;  // process calls since the input stopped
+    float carried;  // what a fault carries from one process call to the next
 
     int32_t call(int32_t opcode, int32_t index = 0, int32_t value = 0, void* ptr = nullptr) {
         return host(&record, opcode, index, value, ptr, 0.0f);
@@ -196,6 +197,14 @@ thread_local float threadGain;
 void setsTheThreadGain(Gain& module) { threadGain = module.gain; }
 bool computesWithTheThreadGain(Gain& module, int32_t offset, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) module.out[offset + i] = module.in[offset + i] * threadGain;
+    return true;
+}
+
+// Moves its gain halfway to "GAIN" once every process call, however many
+// frames the call has: cut a block into more calls, and the gain moves faster.
+bool smoothsTheGainPerCall(Gain& module, int32_t offset, int32_t frames) {
+    module.carried += (module.gain - module.carried) * 0.5f;
+    for (int32_t i = 0; i < frames; ++i) module.out[offset + i] = module.in[offset + i] * module.carried;
     return true;
 }
 
@@ -426,6 +435,9 @@ constexpr FaultyModule kModules[] = {
      .opened = setsTheThreadGain, .process = computesWithTheThreadGain, .pinChanged = setsTheThreadGain},
     {.id = "fx_LateSleeper", .fault = "none: it asks to sleep only from the third idle process call on",
      .idleCallsAwake = 2},
+    {.id = "fx_PerCallSmoothing",
+     .fault = "moves its gain halfway to \"GAIN\" at every process call, so its output depends on how blocks are cut",
+     .process = smoothsTheGainPerCall},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
