@@ -50,8 +50,8 @@ const char* const kUsage =
     "                    run; a listed check that passes is reported stale\n"
     "  --strict          a warning (a module over its real-time budget) or a stale baseline entry fails\n"
     "                    the run as a failed check does\n"
-    "exit codes: 0 every check passed, was skipped, warned, known or stale, 1 a check failed (or, with\n"
-    "            --strict, warned or was stale), 2 usage, load or baseline error\n";
+    "exit codes: 0 no check failed but known ones, 1 a check failed (or, with --strict, warned or was\n"
+    "            stale), 2 usage, load or baseline error\n";
 
 struct Options {
     std::string library;
