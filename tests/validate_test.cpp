@@ -658,7 +658,7 @@ class ValidateBaseline : public ::testing::TestWithParam<BaselineCase> {};
 
 TEST_P(ValidateBaseline, JudgesTheRun) {
     const BaselineCase& c = GetParam();
-    const ScratchFolder folder("validate_baseline");
+    const ScratchFolder folder(std::string("validate_baseline_") + c.name);
     const std::string file = folder.file("known.json");
     std::ofstream(file, std::ios::binary) << c.baseline;
     std::vector<std::string> args = {"validate", faultyPack(), "--seed", "7", "--baseline", file};
