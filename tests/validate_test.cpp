@@ -9,12 +9,15 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "host/platform/platform.h"
 #include "host/tool/cli.h"
 #include "host/scenario/script.h"
+#include "host/tool/validate_printer.h"
 #include "host_test_support.h"
 #include "pack.h"
+#include "test_files.h"
 
 namespace tqhost {
 namespace {
@@ -32,7 +35,7 @@ struct ValidateCase {
 
 void PrintTo(const ValidateCase& c, std::ostream* out) { *out << c.name; }
 
-// The reason of every check the text output of a run reports failed (or
+// The reason of every check the text output of a run under --verbose reports failed (or
 // with another `result`) on `module`, by check name (with " #N" under --repeat).
 std::map<std::string, std::string> failedChecks(const std::string& out, const std::string& module,
                                                 const std::string& result = "failed") {
@@ -71,11 +74,11 @@ TEST_P(Validate, ReportsAndSurvives) {
 // Sanitizer builds count no heap calls: there the allocation check is skipped.
 #ifdef TQ_SANITIZE
 const ValidateCase kAllocationCase{
-    "allocation_in_process", {"--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"}, kExitOk,
+    "allocation_in_process", {"--verbose", "--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"}, kExitOk,
     {"skipped fx_Allocate  dsp-process-no-allocation", "cannot count heap calls"}, ""};
 #else
 const ValidateCase kAllocationCase{
-    "allocation_in_process", {"--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"},
+    "allocation_in_process", {"--verbose", "--module", "fx_Allocate", "--include", "^dsp-process-no-allocation$"},
     kExitExpectationFailed,
     {"failed  fx_Allocate  dsp-process-no-allocation", "1 heap allocation in a process call of 1 frame at 44100 Hz"},
     ""};
@@ -84,15 +87,15 @@ const ValidateCase kAllocationCase{
 INSTANTIATE_TEST_SUITE_P(
     FaultyPack, Validate,
     ::testing::Values(
-        ValidateCase{"well_behaved_module_passes", {"--module", "fx_Good", "--quick"}, kExitOk,
+        ValidateCase{"well_behaved_module_passes", {"--verbose", "--module", "fx_Good", "--quick"}, kExitOk,
                      {"passed  fx_Good  dsp-process-protocol", "passed  fx_Good  gui-random-changes",
                       "passed  fx_Good  module-unload", " 0 failed"},
                      ""},
         // It sleeps only from its third idle call on: the idle drive's 16 blocks see it.
-        ValidateCase{"late_sleeper_passes", {"--module", "fx_LateSleeper", "--strict"}, kExitOk,
+        ValidateCase{"late_sleeper_passes", {"--verbose", "--module", "fx_LateSleeper", "--strict"}, kExitOk,
                      {"passed  fx_LateSleeper  dsp-sleeps-when-idle", " 0 failed"}, "", "warning"},
         ValidateCase{"crash_at_unload_fails_module_unload",
-                     {"--module", "fx_UnloadCrash", "--include", "^(module-halves|module-unload)$"},
+                     {"--verbose", "--module", "fx_UnloadCrash", "--include", "^(module-halves|module-unload)$"},
                      kExitExpectationFailed,
                      {"passed  fx_UnloadCrash  module-halves", "failed  fx_UnloadCrash  module-unload",
                       "the child process ended (", ") after module-halves, while the pack was unloaded",
@@ -106,39 +109,39 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         // module-unload unloads the pack in a child of its own, also when every check runs in the tool.
         ValidateCase{"unload_is_judged_in_process_too",
-                     {"--module", "fx_UnloadCrash", "--isolate", "none", "--include", "^module-unload$"},
+                     {"--verbose", "--module", "fx_UnloadCrash", "--isolate", "none", "--include", "^module-unload$"},
                      kExitExpectationFailed,
                      {"failed  fx_UnloadCrash  module-unload", ") after module-halves, while the pack was unloaded"},
                      ""},
         // Without module-unload, the last check before the pack's unload takes the blame.
         ValidateCase{"bad_end_of_the_child_fails_its_last_check",
-                     {"--module", "fx_UnloadExit", "--include", "^(module-halves|dsp-lifecycle)$"},
+                     {"--verbose", "--module", "fx_UnloadExit", "--include", "^(module-halves|dsp-lifecycle)$"},
                      kExitExpectationFailed,
                      {"passed  fx_UnloadExit  module-halves", "failed  fx_UnloadExit  dsp-lifecycle",
                       "the child process ended (exit status 3) after the check, while the pack was unloaded"},
                      ""},
         // The quick grid keeps 768 kHz, the highest rate, where fx_PastStamp's fault is.
         ValidateCase{"quick_grid_keeps_the_highest_rate",
-                     {"--module", "fx_PastStamp", "--quick", "--include", "^dsp-process-protocol$"},
+                     {"--verbose", "--module", "fx_PastStamp", "--quick", "--include", "^dsp-process-protocol$"},
                      kExitExpectationFailed, {"failed  fx_PastStamp  dsp-process-protocol", "at 768000 Hz"}, ""},
         ValidateCase{"quick_grid_keeps_the_lowest_rate",
-                     {"--module", "fx_NaNAt8k", "--quick", "--include", "^dsp-process-finite-audio$"},
+                     {"--verbose", "--module", "fx_NaNAt8k", "--quick", "--include", "^dsp-process-finite-audio$"},
                      kExitExpectationFailed, {"failed  fx_NaNAt8k  dsp-process-finite-audio", "is nan at 8000 Hz"}, ""},
         // Over budget is a warning, which fails the run only under --strict; in
         // JSON its result is "warning" and the totals count it apart.
         ValidateCase{"slow_module_warns",
-                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$"}, kExitOk,
+                     {"--verbose", "--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$"}, kExitOk,
                      {"warning fx_Slow  dsp-real-time-budget  ", " over the real-time budget, the most at ",
                       "1 check: 0 passed, 0 failed, 0 skipped, 1 warning in "},
                      ""},
         // A pass shows the heaviest rate and block size with its figures.
         ValidateCase{"budget_figures_of_a_pass",
-                     {"--module", "fx_Good", "--quick", "--include", "^dsp-real-time-budget$", "--strict"}, kExitOk,
+                     {"--verbose", "--module", "fx_Good", "--quick", "--include", "^dsp-real-time-budget$", "--strict"}, kExitOk,
                      {"passed  fx_Good  dsp-real-time-budget  ", "  the heaviest at ", " Hz, block size ", ": median ",
                       " µs a block, worst ", " µs, budget "},
                      ""},
         ValidateCase{"slow_module_fails_a_strict_run",
-                     {"--module", "fx_Slow", "--quick", "--include", "^(catalogue-row|dsp-real-time-budget)$",
+                     {"--verbose", "--module", "fx_Slow", "--quick", "--include", "^(catalogue-row|dsp-real-time-budget)$",
                       "--strict", "--only-failed"},
                      kExitExpectationFailed, {"warning fx_Slow  dsp-real-time-budget  "}, "", "passed  fx_Slow"},
         ValidateCase{"slow_module_warns_in_json",
@@ -147,35 +150,56 @@ INSTANTIATE_TEST_SUITE_P(
                       "{\"total\":1,\"passed\":0,\"failed\":0,\"skipped\":0,\"warnings\":1,"},
                      ""},
         ValidateCase{"crash_fails_one_check_and_the_next_runs",
-                     {"--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
+                     {"--verbose", "--module", "fx_Crash", "--include", "^(dsp-process-protocol|gui-random-changes)$"},
                      kExitExpectationFailed,
                      {"failed  fx_Crash  dsp-process-protocol", "the child process ended (", ") inside the check",
                       "passed  fx_Crash  gui-random-changes", "2 checks: 1 passed, 1 failed, 0 skipped"},
                      ""},
         ValidateCase{"each_check_in_its_own_child",
-                     {"--module", "fx_Crash", "--isolate", "test", "--include",
+                     {"--verbose", "--module", "fx_Crash", "--isolate", "test", "--include",
                       "^(dsp-process-protocol|dsp-process-finite-audio|catalogue-row)$"},
                      kExitExpectationFailed,
                      {"passed  fx_Crash  catalogue-row", "failed  fx_Crash  dsp-process-finite-audio",
                       "failed  fx_Crash  dsp-process-protocol", "3 checks: 1 passed, 2 failed"},
                      ""},
         ValidateCase{"hang_is_killed_after_the_time_out",
-                     {"--module", "fx_Hang", "--include", "^dsp-process-protocol$", "--timeout-ms", "3000"},
+                     {"--verbose", "--module", "fx_Hang", "--include", "^dsp-process-protocol$", "--timeout-ms", "3000"},
                      kExitExpectationFailed,
                      {"failed  fx_Hang  dsp-process-protocol", "the check did not end: killed after 3000 ms"}, ""},
         kAllocationCase,
         ValidateCase{"nan_output",
-                     {"--module", "fx_NaN", "--include", "^dsp-process-finite-audio$"},
+                     {"--verbose", "--module", "fx_NaN", "--include", "^dsp-process-finite-audio$"},
                      kExitExpectationFailed,
                      {"failed  fx_NaN  dsp-process-finite-audio",
                       "\"OUT\" sample 0 is nan at 44100 Hz, block size 1, clock 0, from finite inputs"},
                      ""},
         ValidateCase{"in_process_for_a_debugger",
-                     {"--module", "fx_NaN", "--isolate", "none", "--include", "^dsp-process-finite-audio$"},
+                     {"--verbose", "--module", "fx_NaN", "--isolate", "none", "--include", "^dsp-process-finite-audio$"},
                      kExitExpectationFailed, {"failed  fx_NaN  dsp-process-finite-audio", "\"OUT\" sample 0 is nan"}, ""},
         ValidateCase{"unknown_isolation", {"--isolate", "thread"}, kExitUsage, {}, "--isolate takes module, test or none"},
+        ValidateCase{"baseline_with_list", {"--list", "--baseline", "known.json"}, kExitUsage, {},
+                     "--baseline judges the results of a run; --list runs no check"},
+        // By default a module is one line with its counts, and each check that
+        // did not simply pass one more, with its reason.
+        ValidateCase{"default_report_spells_out_the_failure",
+                     {"--module", "fx_NaN", "--include", "^(catalogue-row|dsp-process-finite-audio)$"},
+                     kExitExpectationFailed,
+                     {": seed ", ", 1 module, 2 checks each\nfx_NaN  1 passed, 1 failed in ",
+                      " s\n  failed   dsp-process-finite-audio  \"OUT\" sample 0 is nan at 44100 Hz, block size 1, clock 0, "
+                      "from finite inputs\n2 checks: 1 passed, 1 failed, 0 skipped in "},
+                     "", "catalogue-row"},
+        ValidateCase{"default_report_under_repeat",
+                     {"--module", "fx_NaN", "--include", "^dsp-process-finite-audio$", "--repeat", "2", "--seed", "1"},
+                     kExitExpectationFailed,
+                     {"\nfx_NaN  0 passed, 2 failed in ",
+                      "\n  failed   dsp-process-finite-audio #1  seed 1           \"OUT\" sample 0 is nan at ",
+                      "\n  failed   dsp-process-finite-audio #2  seed 2654435770  \"OUT\" sample 0 is nan at "},
+                     ""},
+        ValidateCase{"only_failed_hides_clean_modules",
+                     {"--module", "fx_Good", "--module", "fx_NaN", "--include", "^catalogue-row$", "--only-failed"},
+                     kExitOk, {"2 checks: 2 passed, 0 failed, 0 skipped in "}, "", "fx_"},
         ValidateCase{"only_failed_hides_the_rest",
-                     {"--module", "fx_NaN", "--include", "^(catalogue-row|dsp-process-finite-audio)$", "--only-failed"},
+                     {"--verbose", "--module", "fx_NaN", "--include", "^(catalogue-row|dsp-process-finite-audio)$", "--only-failed"},
                      kExitExpectationFailed, {"failed  fx_NaN  dsp-process-finite-audio", "2 checks: 1 passed, 1 failed"},
                      "", "passed  fx_NaN"},
         ValidateCase{"json_and_seed",
@@ -185,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         // Each repetition shows its seed: the first the run's, the next ones 0x9E3779B9 apart.
         ValidateCase{"repeat_and_module_by_index",
-                     {"--module", "0", "--include", "^catalogue-row$", "--repeat", "2", "--seed", "1"}, kExitOk,
+                     {"--verbose", "--module", "0", "--include", "^catalogue-row$", "--repeat", "2", "--seed", "1"}, kExitOk,
                      {"seed 1, 1 module, 1 check each, 2 times, each with the seed shown\n",
                       "passed  fx_Good  catalogue-row #1  seed 1           ",
                       "passed  fx_Good  catalogue-row #2  seed 2654435770  ", "2 checks: 2 passed", "(seed 1)"},
@@ -221,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
 // check that opens the DSP half, and the record fx_AnyKind makes for kind 0
 // cannot be closed, so a sanitizer build reports it leaked when the process ends.
 ValidateCase breaks(const char* name, const char* module, const char* check, const char* reason) {
-    return {name, {"--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
+    return {name, {"--verbose", "--module", module, "--include", std::string("^") + check + "$"}, kExitExpectationFailed,
             {std::string("failed  ") + module + "  " + check + "  ", reason}, ""};
 }
 
@@ -256,7 +280,7 @@ class CaughtOnlyByItsCheck : public ::testing::TestWithParam<CaughtCase> {};
 
 TEST_P(CaughtOnlyByItsCheck, EveryOtherCheckPasses) {
     const CaughtCase& c = GetParam();
-    std::vector<std::string> args = {"validate", faultyPack(), "--module", c.module};
+    std::vector<std::string> args = {"validate", faultyPack(), "--verbose", "--module", c.module};
     args.insert(args.end(), c.options.begin(), c.options.end());
     std::ostringstream out, err;
     EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
@@ -361,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(WindowsAbi, CaughtOnlyByItsCheck,
 // The reasons of the checks a run of dsp-process-finite-audio on fx_RareNaN
 // failed: where its rare NaN was found shows which inputs a seed drew.
 std::map<std::string, std::string> rareNaNFailures(std::vector<std::string> options) {
-    std::vector<std::string> args = {"validate", faultyPack(), "--module", "fx_RareNaN", "--include",
+    std::vector<std::string> args = {"validate", faultyPack(), "--verbose", "--module", "fx_RareNaN", "--include",
                                      "^dsp-process-finite-audio$", "--only-failed"};
     args.insert(args.end(), options.begin(), options.end());
     std::ostringstream out, err;
@@ -436,7 +460,7 @@ TEST(ValidateSeed, TheSeedShownForARepetitionReplaysIt) {
 // names start, and the seconds end, at one place, whatever the names' lengths.
 TEST(ValidateReport, ColumnsAlign) {
     std::ostringstream out, err;
-    runTool({"validate", faultyPack(), "--module", "fx_Good", "--module", "fx_UnloadCrash", "--include",
+    runTool({"validate", faultyPack(), "--verbose", "--module", "fx_Good", "--module", "fx_UnloadCrash", "--include",
              "^(catalogue-row|module-halves|dsp-process-finite-audio)$", "--repeat", "2", "--seed", "9"},
             out, err);
     const std::regex check("catalogue-row|module-halves|dsp-process-finite-audio");
@@ -467,8 +491,8 @@ std::string validateFixture(std::vector<std::string> options) {
 // Modules validated at once, a crashing one among them, are reported as one
 // after the other are: in catalogue order, with the same results.
 TEST(ValidateJobs, ParallelModulesKeepTheCatalogueOrder) {
-    const std::vector<std::string> options = {"--include", "^(catalogue-row|dsp-process-protocol|module-unload)$",
-                                              "--timeout-ms", "3000"};
+    const std::vector<std::string> options = {"--verbose", "--include",
+                                              "^(catalogue-row|dsp-process-protocol|module-unload)$", "--timeout-ms", "3000"};
     auto withJobs = [&](const char* jobs) {
         std::vector<std::string> args = options;
         args.insert(args.end(), {"--jobs", jobs});
@@ -520,6 +544,244 @@ TEST(ValidateJUnit, AWarningPassesWithItsFigures) {
         EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
 }
 
+// The checks that did not simply pass, as (module, outcome, check, reason),
+// and each module's counts, read from the default report or, `verbose`,
+// from the line per check.
+struct NotPassed {
+    std::set<std::tuple<std::string, std::string, std::string, std::string>> checks;
+    std::map<std::string, std::map<std::string, int>> counts;  // by module and outcome
+    std::string totals;                                          // the last line, without its seconds
+};
+
+NotPassed notPassed(const std::string& out, bool verbose) {
+    const std::regex perCheck(R"(^(passed|failed|warning|known|stale|skipped) +(\S+) +(\S+) +\d+\.\d{3} s(?:  (.*))?$)");
+    const std::regex moduleLine(R"(^(\S+) +(\d+) passed((?:, \d+ (?:failed|warning|known|stale|skipped))*) in \d+\.\d{3} s$)");
+    const std::regex moduleCount(R"(, (\d+) (\w+))");
+    const std::regex checkLine(R"(^  (failed|warning|known|stale|skipped) +(\S+) +(.*)$)");
+    NotPassed seen;
+    std::string module;
+    std::istringstream lines(out);
+    std::smatch match;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("tqhost validate ", 0) == 0) continue;
+        if (std::regex_search(line, std::regex(R"(^\d+ checks?: )"))) {
+            seen.totals = std::regex_replace(line, std::regex(R"( in \d+\.\d{3} s)"), "");
+        } else if (verbose && std::regex_match(line, match, perCheck)) {
+            seen.counts[match[2]]["passed"] += 0;  // as the module's line, which always has it
+            ++seen.counts[match[2]][match[1]];
+            if (match[1] != "passed") seen.checks.insert({match[2], match[1], match[3], match[4]});
+        } else if (!verbose && std::regex_match(line, match, moduleLine)) {
+            module = match[1];
+            seen.counts[module]["passed"] = std::stoi(match[2]);
+            const std::string rest = match[3];
+            for (std::sregex_iterator count(rest.begin(), rest.end(), moduleCount), end; count != end; ++count)
+                seen.counts[module][(*count)[2]] = std::stoi((*count)[1]);
+        } else if (!verbose && !module.empty() && std::regex_match(line, match, checkLine)) {
+            seen.checks.insert({module, match[1], match[2], match[3]});
+        } else {
+            ADD_FAILURE() << "not a report line: " << line;
+        }
+    }
+    return seen;
+}
+
+// The default report names every check the line per check shows failed,
+// warned, known, stale or skipped, with the same reason, and each module's
+// counts are those of its checks.
+TEST(ValidateReport, TheDefaultReportSpellsOutWhatIsNotAPass) {
+    const ScratchFolder folder("validate_default_report");
+    const std::string baseline = folder.file("known.json");
+    std::ofstream(baseline) << R"([{"module": "fx_NaN", "check": "dsp-process-finite-audio", "reason": "fixed in 2.1"},
+                                 {"module": "fx_Good", "check": "catalogue-row", "reason": "fixed in 2.0"}])";
+    auto report = [&](bool verbose) {
+        std::vector<std::string> args = {"validate", faultyPack(), "--seed", "7", "--quick", "--baseline", baseline,
+                                         "--exclude", "^dsp-real-time-budget$", "--jobs", "2"};
+        for (const char* module : {"fx_Good", "fx_NaN", "fx_NoGui", "fx_UnloadCrash", "fx_Infinite"})
+            args.insert(args.end(), {"--module", module});
+        if (verbose) args.push_back("--verbose");
+        std::ostringstream out, err;
+        EXPECT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+        return notPassed(out.str(), verbose);
+    };
+    const NotPassed byModule = report(false), byCheck = report(true);
+    EXPECT_EQ(byModule.checks, byCheck.checks);
+    EXPECT_EQ(byModule.counts, byCheck.counts);
+    EXPECT_EQ(byModule.totals, byCheck.totals);
+    EXPECT_EQ(byModule.counts.size(), 5u);
+    for (const char* outcome : {"failed", "known", "stale", "skipped"}) {
+        EXPECT_TRUE(std::any_of(byModule.checks.begin(), byModule.checks.end(),
+                                [&](const auto& check) { return std::get<1>(check) == outcome; }))
+            << outcome;
+    }
+}
+
+// The printer writes a module once its last check is in (the next module
+// may take long), and a failure's scenario file on a line of its own.
+Report checked(std::string module, std::string check, Outcome outcome, double seconds, std::string message = "",
+               std::string scenario = "") {
+    Report report;
+    report.module = std::move(module);
+    report.item.check = std::move(check);
+    report.outcome = outcome;
+    report.seconds = seconds;
+    report.message = std::move(message);
+    report.scenario = std::move(scenario);
+    return report;
+}
+
+TEST(ValidateReport, AModuleIsWrittenWhenItsChecksAreDone) {
+    std::ostringstream out;
+    Printer printer(PrintOptions{}, out);
+    printer.start("pack.sem", 3, {"fx_A", "fx_Long"}, {"check-one", "check-two"});
+    printer.add(checked("fx_A", "check-one", Outcome::Passed, 0.25));
+    EXPECT_EQ(out.str().find("fx_A"), std::string::npos) << out.str();
+    printer.add(checked("fx_A", "check-two", Outcome::Failed, 0.5, "it broke", "repro/fx_A.check-two.run"));
+    EXPECT_NE(out.str().find("\nfx_A     1 passed, 1 failed in 0.750 s\n"
+                             "  failed   check-two  it broke\n"
+                             "                      scenario repro/fx_A.check-two.run\n"),
+              std::string::npos)
+        << out.str();
+    printer.add(checked("fx_Long", "check-one", Outcome::Passed, 0.0));
+    printer.add(checked("fx_Long", "check-two", Outcome::Passed, 0.0));
+    EXPECT_EQ(printer.finish(1.0), kExitExpectationFailed);
+    EXPECT_NE(out.str().find("\nfx_Long  2 passed in 0.000 s\n4 checks: 3 passed, 1 failed"), std::string::npos)
+        << out.str();
+}
+
+struct BaselineCase {
+    const char* name;
+    const char* baseline;              // the file's text
+    std::vector<std::string> options;  // after "validate PACK --seed 7 --baseline FILE"
+    int exitCode;
+    std::vector<std::string> expectedOut;  // each in standard output
+    std::string error = "";                // all of standard error after "tqhost: " and the file's name
+};
+
+void PrintTo(const BaselineCase& c, std::ostream* out) { *out << c.name; }
+
+class ValidateBaseline : public ::testing::TestWithParam<BaselineCase> {};
+
+TEST_P(ValidateBaseline, JudgesTheRun) {
+    const BaselineCase& c = GetParam();
+    const ScratchFolder folder(std::string("validate_baseline_") + c.name);
+    const std::string file = folder.file("known.json");
+    std::ofstream(file, std::ios::binary) << c.baseline;
+    std::vector<std::string> args = {"validate", faultyPack(), "--seed", "7", "--baseline", file};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool(args, out, err), c.exitCode) << out.str() << err.str();
+    for (const std::string& part : c.expectedOut) EXPECT_NE(out.str().find(part), std::string::npos) << part << "\n" << out.str();
+    if (!c.error.empty()) {
+        EXPECT_EQ(err.str(), "tqhost: " + file + c.error + "\n");
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+const char* const kNaNKnown =
+    R"([{"module": "fx_NaN", "check": "dsp-process-finite-audio", "reason": "divides by zero until 2.1"}])";
+const char* const kGoodKnown = R"([{"module": "fx_Good", "check": "catalogue-row", "reason": "thought broken"}])";
+const char* const kBothKnown =
+    R"([{"module": "fx_NaN", "check": "dsp-process-finite-audio", "reason": "divides by zero until 2.1"},
+        {"module": "fx_Good", "check": "catalogue-row", "reason": "thought broken"}])";
+const std::vector<std::string> kNaNChecks = {"--module", "fx_NaN", "--include", "^(catalogue-row|dsp-process-finite-audio)$"};
+
+std::vector<std::string> plus(std::vector<std::string> options, std::initializer_list<std::string> more) {
+    options.insert(options.end(), more);
+    return options;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FaultyPack, ValidateBaseline,
+    ::testing::Values(
+        BaselineCase{"listed_failure_is_known", kNaNKnown, kNaNChecks, kExitOk,
+                     {"fx_NaN  1 passed, 1 known in ",
+                      "\n  known    dsp-process-finite-audio  divides by zero until 2.1 (the check: \"OUT\" sample 0 is "
+                      "nan at 44100 Hz",
+                      "\n2 checks: 1 passed, 0 failed, 0 skipped, 1 known in "}},
+        BaselineCase{"known_failure_passes_a_strict_run", kNaNKnown, plus(kNaNChecks, {"--strict"}), kExitOk,
+                     {"1 known in "}},
+        BaselineCase{"unlisted_failure_still_fails", kNaNKnown, plus(kNaNChecks, {"--module", "fx_Infinite"}),
+                     kExitExpectationFailed,
+                     {"  known    dsp-process-finite-audio  divides by zero until 2.1 (the check: ",
+                      "fx_Infinite  1 passed, 1 failed in ", "  failed   dsp-process-finite-audio  \"OUT\" sample 0 is inf"}},
+        BaselineCase{"listed_pass_is_stale", kGoodKnown, {"--module", "fx_Good", "--include", "^catalogue-row$"},
+                     kExitOk,
+                     {"fx_Good  0 passed, 1 stale in ",
+                      "\n  stale    catalogue-row  listed as known (thought broken), but the check passed: take it out "
+                      "of the baseline\n",
+                      "\n1 check: 0 passed, 0 failed, 0 skipped, 1 stale in "}},
+        BaselineCase{"stale_entry_fails_a_strict_run", kGoodKnown,
+                     {"--module", "fx_Good", "--include", "^catalogue-row$", "--strict", "--only-failed"},
+                     kExitExpectationFailed, {"  stale    catalogue-row  listed as known (thought broken)"}},
+        // A warning listed is known too: it fails no strict run.
+        BaselineCase{"listed_warning_is_known",
+                     R"([{"module": "fx_Slow", "check": "dsp-real-time-budget", "reason": "slow on purpose"}])",
+                     {"--module", "fx_Slow", "--quick", "--include", "^dsp-real-time-budget$", "--strict"}, kExitOk,
+                     {"  known    dsp-real-time-budget  slow on purpose (the check: ", " over the real-time budget"}},
+        BaselineCase{"entry_for_a_module_not_validated", kNaNKnown, {"--module", "fx_Good", "--include", "^catalogue-row$"},
+                     kExitOk, {"fx_Good  1 passed in "}},
+        BaselineCase{"known_and_stale_in_json", kBothKnown,
+                     plus(kNaNChecks, {"--module", "fx_Good", "--json"}), kExitOk,
+                     {"{\"module\":\"fx_NaN\",\"check\":\"dsp-process-finite-audio\",\"result\":\"known\",",
+                      ",\"message\":\"\\\"OUT\\\" sample 0 is nan at 44100 Hz, block size 1, clock 0, from finite "
+                      "inputs\",\"reason\":\"divides by zero until 2.1\"}\n",
+                      "{\"module\":\"fx_Good\",\"check\":\"catalogue-row\",\"result\":\"stale\",",
+                      ",\"message\":\"\",\"reason\":\"thought broken\"}\n",
+                      "{\"total\":4,\"passed\":2,\"failed\":0,\"skipped\":0,\"warnings\":0,\"known\":1,\"stale\":1,"}},
+        // A baseline that cannot be honoured: one line, exit code 2, no check run.
+        BaselineCase{"not_json", "[{\"module\": ", {}, kExitUsage, {}, " is not JSON"},
+        BaselineCase{"not_a_list", R"({"module": "fx_NaN", "check": "catalogue-row", "reason": "x"})", {}, kExitUsage,
+                     {}, " is not a JSON list of {\"module\", \"check\", \"reason\"}"},
+        BaselineCase{"entry_not_an_object", R"([{"module": "fx_NaN", "check": "catalogue-row", "reason": "x"}, "fx_Good"])",
+                     {}, kExitUsage, {}, ": entry 2 is not an object of \"module\", \"check\" and \"reason\""},
+        BaselineCase{"missing_reason", R"([{"module": "fx_NaN", "check": "catalogue-row"}])", {}, kExitUsage, {},
+                     ": entry 1 has no \"reason\""},
+        BaselineCase{"check_not_a_text", R"([{"module": "fx_NaN", "check": 7, "reason": "x"}])", {}, kExitUsage, {},
+                     ": entry 1: \"check\" is not a text"},
+        BaselineCase{"empty_reason", R"([{"module": "fx_NaN", "check": "catalogue-row", "reason": ""}])", {}, kExitUsage,
+                     {}, ": entry 1: \"reason\" is empty"},
+        BaselineCase{"unknown_key", R"([{"module": "fx_NaN", "check": "catalogue-row", "reason": "x", "until": "2.1"}])",
+                     {}, kExitUsage, {}, ": entry 1 has the unknown key \"until\""},
+        BaselineCase{"duplicate_entry",
+                     R"([{"module": "fx_NaN", "check": "catalogue-row", "reason": "x"},
+                         {"module": "fx_NaN", "check": "catalogue-row", "reason": "y"}])",
+                     {}, kExitUsage, {}, ": entry 2 lists \"fx_NaN\" \"catalogue-row\" a second time"},
+        BaselineCase{"no_such_module", R"([{"module": "fx_Missing", "check": "catalogue-row", "reason": "x"}])", {},
+                     kExitUsage, {}, ": the pack has no module \"fx_Missing\""},
+        BaselineCase{"no_such_check", R"([{"module": "fx_NaN", "check": "catalogue-rows", "reason": "x"}])", {},
+                     kExitUsage, {}, ": there is no check \"catalogue-rows\" (see tqhost validate --list)"}),
+    [](const ::testing::TestParamInfo<BaselineCase>& info) { return std::string(info.param.name); });
+
+TEST(ValidateBaselineFile, AMissingFileIsOneLine) {
+    std::ostringstream out, err;
+    const std::string missing = testing::binaryFile("no_such_baseline.json");
+    EXPECT_EQ(runTool({"validate", faultyPack(), "--baseline", missing}, out, err), kExitUsage);
+    EXPECT_EQ(err.str(), "tqhost: cannot open the baseline " + missing + "\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+// JUnit skips a known failure with the baseline's reason; a stale entry is a
+// passed test case that says so.
+TEST(ValidateJUnit, AKnownFailureIsSkippedWithItsReason) {
+    const ScratchFolder folder("validate_junit_baseline");
+    const std::string baseline = folder.file("known.json"), file = folder.file("results.xml");
+    std::ofstream(baseline) << kBothKnown;
+    std::ostringstream out, err;
+    EXPECT_EQ(runTool({"validate", faultyPack(), "--module", "fx_NaN", "--module", "fx_Good", "--include",
+                       "^(catalogue-row|dsp-process-finite-audio)$", "--baseline", baseline, "--junit", file},
+                      out, err),
+              kExitOk)
+        << out.str() << err.str();
+    const std::string xml = fileText(file);
+    for (const char* part :
+         {"tests=\"4\" failures=\"0\" errors=\"0\" skipped=\"1\"",
+          "<testcase classname=\"fx_NaN\" name=\"dsp-process-finite-audio\" time=\"",
+          "\">\n      <skipped message=\"known: divides by zero until 2.1 (the check: &quot;OUT&quot; sample 0 is nan",
+          "<testcase classname=\"fx_Good\" name=\"catalogue-row\" time=\"",
+          "\">\n      <system-out>stale: listed as known (thought broken), but the check passed"})
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+}
+
 TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
     std::ostringstream out, err;
     EXPECT_EQ(runTool({"validate", testing::binaryFile("tq_validate_fixture_crashing.sem")}, out, err), kExitUsage);
@@ -531,7 +793,8 @@ TEST(ValidateLoading, PackThatCrashesInItsCatalogueIsAUsageError) {
 // calls it schedules to be delivered: the check passes rather than skips.
 TEST(ValidateOurPack, TheScheduledCallsOfThePulseGeneratorAreDelivered) {
     std::ostringstream out, err;
-    EXPECT_EQ(runTool({"validate", pack().path(), "--module", "tq_Choke3", "--include", "^dsp-scheduled-calls-delivered$"},
+    EXPECT_EQ(runTool({"validate", pack().path(), "--verbose", "--module", "tq_Choke3", "--include",
+                       "^dsp-scheduled-calls-delivered$"},
                       out, err),
               kExitOk)
         << out.str() << err.str();

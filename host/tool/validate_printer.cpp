@@ -32,6 +32,28 @@ size_t widest(const std::vector<std::string>& texts) {
 // Seconds to the millisecond, as the text reports show them.
 double milliseconds(double seconds) { return std::round(seconds * 1000.0) / 1000.0; }
 
+// What a report says after its check's name: the check's own message, or,
+// under a baseline, the entry's reason with it.
+std::string reportText(const Report& report) {
+    switch (report.outcome) {
+        case Outcome::Known:
+            return report.reason + (report.message.empty() ? "" : " (the check: " + report.message + ")");
+        case Outcome::Stale:
+            return "listed as known (" + report.reason + "), but the check passed: take it out of the baseline";
+        default: return report.message;
+    }
+}
+
+// "3 passed, 1 failed": every outcome that came, passed always.
+std::string countsText(const int (&counts)[6]) {
+    std::string text = std::to_string(counts[0]) + " passed";
+    for (Outcome outcome : {Outcome::Failed, Outcome::Warning, Outcome::Known, Outcome::Stale, Outcome::Skipped}) {
+        const int count = counts[static_cast<int>(outcome)];
+        if (count > 0) text += ", " + std::to_string(count) + " " + outcomeName(outcome);
+    }
+    return text;
+}
+
 }  // namespace
 
 void Printer::start(const std::string& library, uint32_t seed, const std::vector<std::string>& modules,
@@ -39,6 +61,7 @@ void Printer::start(const std::string& library, uint32_t seed, const std::vector
     m_seed = seed;
     m_moduleWidth = widest(modules);
     m_checkWidth = widest(checks) + (m_options.repeat > 1 ? 2 + std::to_string(m_options.repeat).size() : 0);
+    m_reportsPerModule = checks.size() * static_cast<size_t>(m_options.repeat);
     if (m_options.json) {
         Json first{{"library", library}, {"seed", seed}, {"modules", modules.size()}, {"checks", checks.size()}};
         if (m_options.repeat > 1) first["repeat"] = m_options.repeat;
@@ -52,11 +75,29 @@ void Printer::start(const std::string& library, uint32_t seed, const std::vector
     m_out.flush();
 }
 
+bool Printer::failsTheRun(Outcome outcome) const {
+    return outcome == Outcome::Failed || (m_options.strict && (outcome == Outcome::Warning || outcome == Outcome::Stale));
+}
+
 void Printer::add(const Report& report) {
     ++m_counts[static_cast<int>(report.outcome)];
-    const bool failsTheRun =
-        report.outcome == Outcome::Failed || (m_options.strict && report.outcome == Outcome::Warning);
-    if (m_options.onlyFailed && !failsTheRun) return;
+    if (!m_options.json && !m_options.verbose) {
+        if (!m_module.empty() && m_module.front().module != report.module) printModule();
+        m_module.push_back(report);
+        if (m_module.size() == m_reportsPerModule) printModule();
+        return;
+    }
+    if (!m_options.onlyFailed || failsTheRun(report.outcome)) printCheck(report);
+}
+
+// The check's column, with " #N" and the seed's column under --repeat.
+std::string Printer::checkColumns(const Report& report) const {
+    if (m_options.repeat == 1) return column(report.item.check, m_checkWidth);
+    return column(report.item.check + " #" + std::to_string(report.item.repetition), m_checkWidth) +
+           column("seed " + std::to_string(repetitionSeed(m_seed, report.item.repetition)), 15);
+}
+
+void Printer::printCheck(const Report& report) {
     const bool repeating = m_options.repeat > 1;
     const uint32_t seed = repetitionSeed(m_seed, report.item.repetition);
     if (m_options.json) {
@@ -65,36 +106,67 @@ void Printer::add(const Report& report) {
         line["result"] = outcomeName(report.outcome);
         line["seconds"] = milliseconds(report.seconds);
         line["message"] = report.message;
+        if (!report.reason.empty()) line["reason"] = report.reason;
+        if (!report.scenario.empty()) line["scenario"] = report.scenario;
         m_out << jsonText(line) << '\n';
     } else {
-        std::string check = report.item.check;
-        if (repeating) check += " #" + std::to_string(report.item.repetition);
         std::string line = outcomeName(report.outcome);
         line.resize(8, ' ');  // "skipped" and one space
-        line += column(report.module, m_moduleWidth) + column(check, m_checkWidth);
-        if (repeating) line += column("seed " + std::to_string(seed), 15);
+        line += column(report.module, m_moduleWidth) + checkColumns(report);
         std::string seconds = secondsText(report.seconds) + " s";
         line += std::string(seconds.size() < 8 ? 8 - seconds.size() : 0, ' ') + seconds;
-        if (!report.message.empty()) line += "  " + report.message;
+        const std::string text = reportText(report);
+        if (!text.empty()) line += "  " + text;
+        if (!report.scenario.empty()) line += "  (scenario " + report.scenario + ")";
         m_out << line << '\n';
     }
     m_out.flush();
 }
 
+// The default report of one module: its counts, then a line for each check
+// that did not simply pass, with its reason (and its scenario file).
+void Printer::printModule() {
+    int counts[6] = {};
+    double seconds = 0.0;
+    bool shown = !m_options.onlyFailed;
+    for (const Report& report : m_module) {
+        ++counts[static_cast<int>(report.outcome)];
+        seconds += report.seconds;
+        shown = shown || failsTheRun(report.outcome);
+    }
+    if (shown) {
+        m_out << column(m_module.front().module, m_moduleWidth) << countsText(counts) << " in " << secondsText(seconds)
+              << " s\n";
+    }
+    for (const Report& report : m_module) {
+        if (report.outcome == Outcome::Passed || (m_options.onlyFailed && !failsTheRun(report.outcome))) continue;
+        const std::string line = "  " + column(outcomeName(report.outcome), 7) + checkColumns(report);
+        m_out << line << reportText(report) << '\n';
+        if (!report.scenario.empty()) m_out << std::string(line.size(), ' ') << "scenario " << report.scenario << '\n';
+    }
+    m_out.flush();
+    m_module.clear();
+}
+
 int Printer::finish(double elapsed) {
-    const int passed = m_counts[0], failed = m_counts[1], skipped = m_counts[2], warned = m_counts[3];
-    const int total = passed + failed + skipped + warned;
+    if (!m_module.empty()) printModule();
+    const int passed = m_counts[0], failed = m_counts[1], skipped = m_counts[2], warned = m_counts[3],
+              known = m_counts[4], stale = m_counts[5];
+    const int total = passed + failed + skipped + warned + known + stale;
     if (m_options.json) {
         m_out << jsonText({{"total", total}, {"passed", passed}, {"failed", failed}, {"skipped", skipped},
-                           {"warnings", warned}, {"seconds", milliseconds(elapsed)}, {"seed", m_seed}})
+                           {"warnings", warned}, {"known", known}, {"stale", stale}, {"seconds", milliseconds(elapsed)},
+                           {"seed", m_seed}})
               << '\n';
     } else {
         m_out << counted(static_cast<size_t>(total), "check") << ": " << passed << " passed, " << failed
               << " failed, " << skipped << " skipped";
         if (warned > 0) m_out << ", " << counted(static_cast<size_t>(warned), "warning");
+        if (known > 0) m_out << ", " << known << " known";
+        if (stale > 0) m_out << ", " << stale << " stale";
         m_out << " in " << secondsText(elapsed) << " s (seed " << m_seed << ")\n";
     }
-    return failed > 0 || (m_options.strict && warned > 0) ? kExitExpectationFailed : kExitOk;
+    return failed > 0 || (m_options.strict && (warned > 0 || stale > 0)) ? kExitExpectationFailed : kExitOk;
 }
 
 void printCheckList(std::ostream& out, bool json) {
@@ -118,7 +190,7 @@ struct Totals {
     void add(const Report& report) {
         ++tests;
         failures += report.outcome == Outcome::Failed;
-        skipped += report.outcome == Outcome::Skipped;
+        skipped += report.outcome == Outcome::Skipped || report.outcome == Outcome::Known;
         seconds += report.seconds;
     }
     std::string attributes() const {
@@ -155,13 +227,15 @@ void writeJUnit(std::ostream& out, const std::string& library, uint32_t seed, co
                 out << "/>\n";
                 continue;
             }
-            if (report.outcome == Outcome::Passed || report.outcome == Outcome::Warning) {
-                const std::string figures = (report.outcome == Outcome::Warning ? "warning: " : "") + report.message;
-                out << ">\n      <system-out>" << xmlEscaped(figures) << "</system-out>\n    </testcase>\n";
+            if (report.outcome == Outcome::Passed || report.outcome == Outcome::Warning ||
+                report.outcome == Outcome::Stale) {
+                const std::string prefix = report.outcome == Outcome::Passed ? "" : outcomeName(report.outcome) + std::string(": ");
+                out << ">\n      <system-out>" << xmlEscaped(prefix + reportText(report)) << "</system-out>\n    </testcase>\n";
                 continue;
             }
             const char* element = report.outcome == Outcome::Failed ? "failure" : "skipped";
-            out << ">\n      <" << element << " message=\"" << xmlEscaped(report.message) << "\"/>\n    </testcase>\n";
+            const std::string message = (report.outcome == Outcome::Known ? "known: " : "") + reportText(report);
+            out << ">\n      <" << element << " message=\"" << xmlEscaped(message) << "\"/>\n    </testcase>\n";
         }
         out << "  </testsuite>\n";
     }

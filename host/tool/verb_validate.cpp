@@ -12,6 +12,7 @@
 #include "host/base/output_file.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
+#include "host/tool/validate_baseline.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"
 #include "host/validate/isolation.h"
@@ -32,7 +33,9 @@ const char* const kUsage =
     "                    syntax, found anywhere in the name (^...$ for all of it), no back-references\n"
     "  --exclude RE      no check whose name matches it (repeatable)\n"
     "  --module ID       only this module, by id, name or index (repeatable)\n"
-    "  --only-failed     report only failed checks (the totals count all)\n"
+    "  --only-failed     report only the checks that fail the run (the totals count all)\n"
+    "  --verbose         a line for every check; by default a line for each module with its counts and\n"
+    "                    one for each check that did not simply pass, with its reason\n"
     "  --json            one JSON object per check, then one with the totals; with --list, one array\n"
     "  --quick           a smaller battery: fewer rates, block sizes and rounds\n"
     "  --timeout-ms N    a check that runs longer is killed and failed (default 10000)\n"
@@ -42,9 +45,13 @@ const char* const kUsage =
     "                    cores); the report keeps the catalogue's order\n"
     "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
     "                    then on standard error; not with --list)\n"
-    "  --strict          a warning (a module over its real-time budget) fails the run as a failed check does\n"
-    "exit codes: 0 every check passed, was skipped or warned, 1 a check failed (or, with --strict, warned),\n"
-    "            2 usage or load error\n";
+    "  --baseline FILE   the known failures: a JSON list of {\"module\", \"check\", \"reason\"}; a listed\n"
+    "                    failure (or warning) is reported known, with the reason, and does not fail the\n"
+    "                    run; a listed check that passes is reported stale\n"
+    "  --strict          a warning (a module over its real-time budget) or a stale baseline entry fails\n"
+    "                    the run as a failed check does\n"
+    "exit codes: 0 no check failed but known ones, 1 a check failed (or, with --strict, warned or was\n"
+    "            stale), 2 usage, load or baseline error\n";
 
 struct Options {
     std::string library;
@@ -52,11 +59,12 @@ struct Options {
     int repeat = 1;
     std::vector<std::regex> include, exclude;
     std::vector<std::string> modules;
-    bool onlyFailed = false, json = false, quick = false, list = false, strict = false;
+    bool onlyFailed = false, json = false, verbose = false, quick = false, list = false, strict = false;
     enum class Isolation { Module, Test, None } isolation = Isolation::Module;
     int timeoutMs = kDefaultTimeoutMs;
     int jobs = 1;
     std::optional<std::string> junit;
+    std::optional<std::string> baseline;
 };
 
 // The filters are ECMAScript regular expressions matched by libstdc++'s
@@ -102,12 +110,15 @@ Options readOptions(const Arguments& args) {
     options.modules = args.texts("--module");
     options.onlyFailed = args.has("--only-failed");
     options.json = args.has("--json");
+    options.verbose = args.has("--verbose");
     options.quick = args.has("--quick");
     options.strict = args.has("--strict");
     options.isolation = isolation(args);
     const long long cores = std::max(1u, std::thread::hardware_concurrency());
     options.jobs = static_cast<int>(args.integer("--jobs", 1, 1024).value_or(cores));
     options.junit = args.text("--junit");
+    options.baseline = args.text("--baseline");
+    if (options.list && options.baseline) throw UsageError("--baseline judges the results of a run; --list runs no check");
     return options;
 }
 
@@ -124,6 +135,7 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         return kExitOk;
     }
     const auto started = std::chrono::steady_clock::now();
+    const Baseline baseline = options.baseline ? Baseline(*options.baseline) : Baseline();
     const Probe probe = requireLoadable(options.library);
     std::vector<const ProbedModule*> modules;
     for (const std::string& wanted : options.modules) {
@@ -140,6 +152,9 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     }
     if (options.modules.empty())
         for (const ProbedModule& module : probe.modules) modules.push_back(&module);
+    std::vector<std::string> packIds;
+    for (const ProbedModule& module : probe.modules) packIds.push_back(module.id);
+    baseline.requireNamesIn(packIds);
 
     std::vector<Item> items;
     std::vector<std::string> checks;
@@ -157,13 +172,14 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     std::optional<OutputFile> junit;
     if (options.junit) junit.emplace(*options.junit, OutputFile::Access::sequential, &out);
     const uint32_t seed = options.seed.value_or(std::random_device{}());
-    Printer printer({options.json, options.onlyFailed, options.repeat, options.strict},
+    Printer printer({options.json, options.verbose, options.onlyFailed, options.repeat, options.strict},
                     options.junit == kStandardOutput ? err : out);
     std::vector<std::string> moduleIds;
     for (const ProbedModule* module : modules) moduleIds.push_back(module->id);
     printer.start(options.library, seed, moduleIds, checks);
     std::vector<Report> reports;
-    auto add = [&](const Report& report) {
+    auto add = [&](const Report& checked) {
+        const Report report = baseline.applied(checked);
         printer.add(report);
         if (options.junit) reports.push_back(report);
     };
@@ -190,7 +206,8 @@ const OptionSpec kOptions[] = {
     {"--exclude", OptionKind::repeated}, {"--module", OptionKind::repeated}, {"--only-failed", OptionKind::flag},
     {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
     {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},     {"--jobs", OptionKind::value},
-    {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},
+    {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},   {"--verbose", OptionKind::flag},
+    {"--baseline", OptionKind::value},
 };
 
 }  // namespace

@@ -127,13 +127,15 @@ const char* outcomeName(Outcome outcome) {
         case Outcome::Passed: return "passed";
         case Outcome::Failed: return "failed";
         case Outcome::Warning: return "warning";
+        case Outcome::Known: return "known";
+        case Outcome::Stale: return "stale";
         case Outcome::Skipped: break;
     }
     return "skipped";
 }
 
 Outcome outcomeOfName(std::string_view name) {
-    for (Outcome outcome : {Outcome::Passed, Outcome::Failed, Outcome::Warning})
+    for (Outcome outcome : {Outcome::Passed, Outcome::Failed, Outcome::Warning, Outcome::Known, Outcome::Stale})
         if (name == outcomeName(outcome)) return outcome;
     return Outcome::Skipped;
 }

@@ -16,7 +16,9 @@
 
 namespace tqhost {
 
-enum class Outcome { Passed, Failed, Skipped, Warning };
+// Known and Stale are never a check's own: --baseline makes them of a
+// listed failure (or warning) and of a listed pass.
+enum class Outcome { Passed, Failed, Skipped, Warning, Known, Stale };
 
 struct CheckResult {
     Outcome outcome = Outcome::Passed;
@@ -61,7 +63,7 @@ uint32_t repetitionSeed(uint32_t runSeed, int repetition);
 // The seed of one check's random numbers, the same for the same inputs on every platform.
 uint32_t checkSeed(uint32_t runSeed, std::string_view moduleId, std::string_view check, int repetition);
 
-const char* outcomeName(Outcome outcome);  // "passed", "failed", "skipped", "warning"
+const char* outcomeName(Outcome outcome);  // "passed", "failed", "skipped", "warning", "known", "stale"
 Outcome outcomeOfName(std::string_view name);  // the other way; Skipped for an unknown name
 
 }  // namespace tqhost

@@ -29,6 +29,8 @@ struct Report {
     Outcome outcome = Outcome::Passed;
     double seconds = 0.0;
     std::string message;
+    std::string reason = {};    // a known failure's or a stale entry's, from the baseline
+    std::string scenario = {};  // the file of a scenario that replays the failure, when one was written
 };
 
 // The time a check took, as reports show it ("0.125").
