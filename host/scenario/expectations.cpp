@@ -1,5 +1,6 @@
 #include "host/scenario/runner.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "host/base/numbers.h"
@@ -116,6 +117,21 @@ void Runner::expectAllocations(const Args& args) {
          std::to_string(dsp().heapSinceOpen(DspCall::Process).allocations) + " in process calls, " +
          std::to_string(dsp().heapSinceOpen(DspCall::Event).allocations) + " in events, " +
          std::to_string(dsp().heapSinceOpen(DspCall::Dispatch).allocations) + " in other dispatcher calls");
+}
+
+// Played alike in record mode: there is no value to record.
+void Runner::expectFinite(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    if (dsp().pins()[ref.table].datatype != DT_FSAMPLE || ref.sample)
+        throw HostError("expect-finite takes an audio pin, without [N]");
+    ++m_expectations;
+    const std::span<const float> block = dsp().lastBlock(ref.table);
+    for (size_t i = 0; i < block.size(); ++i)
+        if (!std::isfinite(block[i])) {
+            fail(label(ref) + " sample " + std::to_string(i) + " is " + formatNumber(block[i], DT_FSAMPLE) +
+                 " in the last block of " + counted(block.size(), "sample") + ", expected finite");
+            return;
+        }
 }
 
 }  // namespace tqhost::scenario

@@ -150,6 +150,7 @@ private:
     void expectSleeping(const Args& args);
     void expectTicking(const Args& args);
     void expectAllocations(const Args& args);
+    void expectFinite(const Args& args);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 

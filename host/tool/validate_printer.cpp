@@ -65,6 +65,7 @@ void Printer::add(const Report& report) {
         line["result"] = outcomeName(report.outcome);
         line["seconds"] = milliseconds(report.seconds);
         line["message"] = report.message;
+        if (!report.replay.empty()) line["replay"] = report.replay;
         m_out << jsonText(line) << '\n';
     } else {
         std::string check = report.item.check;
@@ -76,6 +77,7 @@ void Printer::add(const Report& report) {
         std::string seconds = secondsText(report.seconds) + " s";
         line += std::string(seconds.size() < 8 ? 8 - seconds.size() : 0, ' ') + seconds;
         if (!report.message.empty()) line += "  " + report.message;
+        if (!report.replay.empty()) line += " [" + report.replay + "]";
         m_out << line << '\n';
     }
     m_out.flush();

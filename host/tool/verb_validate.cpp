@@ -2,6 +2,7 @@
 // each module (or each check) in a child process of the tool (validate_child.h).
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -43,6 +44,8 @@ const char* const kUsage =
     "  --junit FILE      also write the results to FILE as JUnit XML (\"-\": standard output, the report\n"
     "                    then on standard error; not with --list)\n"
     "  --strict          a warning (a module over its real-time budget) fails the run as a failed check does\n"
+    "  --repro DIR       write each failure a scenario replays as DIR/MODULE.CHECK.run, shrunk to the steps that\n"
+    "                    still fail (tqhost run LIB FILE plays it); the report names it, or says why there is none\n"
     "exit codes: 0 every check passed, was skipped or warned, 1 a check failed (or, with --strict, warned),\n"
     "            2 usage or load error\n";
 
@@ -57,6 +60,7 @@ struct Options {
     int timeoutMs = kDefaultTimeoutMs;
     int jobs = 1;
     std::optional<std::string> junit;
+    std::string reproDir;
 };
 
 // The filters are ECMAScript regular expressions matched by libstdc++'s
@@ -108,6 +112,8 @@ Options readOptions(const Arguments& args) {
     const long long cores = std::max(1u, std::thread::hardware_concurrency());
     options.jobs = static_cast<int>(args.integer("--jobs", 1, 1024).value_or(cores));
     options.junit = args.text("--junit");
+    options.reproDir = args.text("--repro").value_or("");
+    if (options.list && !options.reproDir.empty()) throw UsageError("--repro writes the failures of a run; --list runs no check");
     return options;
 }
 
@@ -156,6 +162,11 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     // JUnit file on standard output, the report goes to standard error.
     std::optional<OutputFile> junit;
     if (options.junit) junit.emplace(*options.junit, OutputFile::Access::sequential, &out);
+    if (!options.reproDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.reproDir, error);
+        if (error) throw HostError("cannot make the folder " + quotedText(options.reproDir) + ": " + error.message());
+    }
     const uint32_t seed = options.seed.value_or(std::random_device{}());
     Printer printer({options.json, options.onlyFailed, options.repeat, options.strict},
                     options.junit == kStandardOutput ? err : out);
@@ -171,10 +182,11 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         prepareForFaults();  // a crash ends the tool with its status (a debugger still sees it first)
         const Library library(options.library);
         for (const ProbedModule* module : modules)
-            for (const Item& item : items) add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
+            for (const Item& item : items) add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item,
+                                                        options.reproDir));
     } else {
         const ChildPlan plan{options.library, seed, options.quick, options.isolation == Options::Isolation::Test,
-                             options.timeoutMs};
+                             options.timeoutMs, options.reproDir};
         runModules(plan, modules, items, options.jobs, add);
     }
     const int exitCode =
@@ -190,7 +202,7 @@ const OptionSpec kOptions[] = {
     {"--exclude", OptionKind::repeated}, {"--module", OptionKind::repeated}, {"--only-failed", OptionKind::flag},
     {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
     {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},     {"--jobs", OptionKind::value},
-    {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},
+    {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},   {"--repro", OptionKind::value},
 };
 
 }  // namespace
