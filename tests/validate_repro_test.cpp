@@ -81,7 +81,8 @@ TEST_P(Repro, ScenarioFailsOnTheFaultAndPassesWithout) {
     EXPECT_NE(lines[0].find(std::string("# ") + c.module + " failed " + c.check + " with the seed " + kSeed),
               std::string::npos)
         << text;
-    EXPECT_NE(lines[1].find("# reason: " + c.validateReason), std::string::npos) << text;
+    EXPECT_TRUE(lines[1].starts_with("# reason: ")) << text;
+    EXPECT_NE(lines[1].find(c.validateReason), std::string::npos) << text;
 
     // Every line reads back as a command of the language.
     const std::vector<std::string> commands = scenario::commandNames();
@@ -111,6 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"OUT\" sample 0 is nan in the last block"},
         ReproCase{"nan_at_a_fraction", "fx_NaNAtFraction", "dsp-process-finite-audio",
                   "\"OUT\" sample 0 is nan at 44100.5 Hz", "\"OUT\" sample 0 is nan in the last block"},
+        ReproCase{"flush_to_zero_left_on", "fx_FlushLeftOn", "processor-state-kept",
+                  "left the processor state changed: MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)",
+                  ":9: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 "
+                  "(flush-to-zero set)"},
+        ReproCase{"x87_precision_left", "fx_X87Left", "processor-state-kept",
+                  "left the processor state changed: the x87 control word 0x37F became 0x7F",
+                  "the processor state changed since the scenario began: the x87 control word 0x37F became 0x7F"},
+        // Not asleep after 16 idle blocks: not shrunk, since fewer frames would ask less of the module.
+        ReproCase{"insomniac", "fx_Insomniac", "dsp-sleeps-when-idle",
+                  "the module neither asked to sleep nor scheduled an event",
+                  ":10: expected the module to be asleep, it is awake"},
         // Every check in the tool itself: the same scenario.
         ReproCase{"nan_in_process", "fx_NaN", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 44100 Hz",
                   "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}}
@@ -178,14 +190,14 @@ TEST(ReproWriter, WordsReadBackAsWritten) {
 TEST(ReproWithoutScenario, GivesTheSeedAlone) {
     const ScratchFolder folder("repro_none");
     std::ostringstream out, err;
-    ASSERT_EQ(runTool({"validate", faultyPack(), "--module", "fx_Insomniac", "--module", "fx_Crash", "--include",
-                       "^dsp-(sleeps-when-idle|process-finite-audio)$", "--seed", "5", "--repro",
+    ASSERT_EQ(runTool({"validate", faultyPack(), "--module", "fx_SharedScratch", "--module", "fx_Crash", "--include",
+                       "^(instances-at-once|dsp-process-finite-audio)$", "--quick", "--seed", "5", "--repro",
                        folder.path().string()},
                       out, err),
               kExitExpectationFailed)
         << out.str() << err.str();
-    EXPECT_NE(out.str().find("the module neither asked to sleep nor scheduled an event [no scenario: a scenario "
-                             "cannot play this check's drive; its seed 5 replays it (--seed 5)]"),
+    EXPECT_NE(out.str().find("the instances share state [no scenario: a scenario cannot play this check's drive; its "
+                             "seed 5 replays it (--seed 5)]"),
               std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("[no scenario: the process ended inside the check; its seed 5 replays it (--seed 5)]"),

@@ -134,4 +134,11 @@ void Runner::expectFinite(const Args& args) {
         }
 }
 
+void Runner::expectProcessorStateKept(const Args&) {
+    ++m_expectations;
+    const ProcessorState now = readProcessorState();
+    if (!sameControls(m_processorState.saved(), now))
+        fail("the processor state changed since the scenario began: " + describeChange(m_processorState.saved(), now));
+}
+
 }  // namespace tqhost::scenario

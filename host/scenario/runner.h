@@ -15,6 +15,7 @@
 #include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
 #include "host/platform/module_clock.h"
+#include "host/platform/processor_state.h"
 #include "host/scenario/script.h"
 #include "host/scenario/tokens.h"
 
@@ -151,6 +152,7 @@ private:
     void expectTicking(const Args& args);
     void expectAllocations(const Args& args);
     void expectFinite(const Args& args);
+    void expectProcessorStateKept(const Args&);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -173,6 +175,8 @@ private:
     Half m_current = Half::Dsp;
     Echo m_echo;
     module_clock::Control m_clock{0};
+    // The processor state as the scenario began, put back when it ends.
+    ProcessorStateKept m_processorState;
 };
 
 }  // namespace tqhost::scenario

@@ -60,17 +60,6 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     dsp.log().clear();
 }
 
-// The drive's first steps as a scenario: the half, its rate and block size, DM_OPEN.
-void recordStart(Recording& recording, const DspInstance& dsp, const ModuleInfo& module, int32_t announced) {
-    using scenario::Word;
-    recording.restart();
-    recording.add("dsp", {Word{module.id, true}});
-    recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
-    recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
-    recording.add("open");
-    if (announced > 0) recording.add("dispatch", {Word{"DM_SET_BLOCK_SIZE"}, Word{"0"}, Word{std::to_string(announced)}});
-}
-
 // The expectation a fault found in the drive breaks, if a scenario has one.
 void recordExpectation(Recording& recording, const DspInstance& dsp, const DspDrive& drive, DspFindings::Fault wanted) {
     if (wanted == &DspFindings::nonFinite && drive.firstNonFinite())
@@ -93,34 +82,27 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
     Recording* recording = c.recording;
-    if (recording != nullptr) recordStart(*recording, dsp, c.module, announced);
+    if (recording != nullptr) {
+        recordOpened(*recording, dsp, c.module);
+        if (announced > 0)
+            recording->add("dispatch", {{"DM_SET_BLOCK_SIZE"}, {"0"}, {std::to_string(announced)}});
+    }
     DspDrive drive(dsp, /*keepTrace=*/false);
     found.hasAudioOutputs = !drive.pins().audioOut.empty();
     const uint32_t noiseSeed = c.random();
     drive.playNoise(noiseSeed);
-    for (size_t i = 0; i < drive.pins().audioIn.size() && recording != nullptr; ++i)
-        recording->add("set", {scenario::pinWord(dsp.pin(drive.pins().audioIn[i])), {"noise"},
-                               {std::to_string(inputNoiseSeed(noiseSeed, i))}});
-    for (int pin : drive.pins().audioIn) {
-        dsp.sendStatus(pin, PS_STREAMING);
-        if (recording != nullptr) recording->add("status", {scenario::pinWord(dsp.pin(pin)), {"streaming"}});
-    }
+    for (int pin : drive.pins().audioIn) dsp.sendStatus(pin, PS_STREAMING);
+    if (recording != nullptr) recordStreamingNoise(*recording, drive, noiseSeed);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
     const TimeBound bound(kGridDriveSeconds);
     for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
         const PinInfo* changed = changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
-        if (changed != nullptr && recording != nullptr) {
-            // The scenario announces the change at once, not later in the block.
-            const int pin = changed->tableIndex;
-            recording->add("set", {scenario::pinWord(*changed),
-                                   scenario::valueWord(*changed, changed->datatype == DT_STRING ? 0.0 : dsp.value(pin),
-                                                       changed->datatype == DT_STRING ? dsp.text(pin) : "")});
-            recording->add("status", {scenario::pinWord(*changed), {"one-shot"}});
-        }
+        // The scenario announces the change at once, not later in the block.
+        if (changed != nullptr && recording != nullptr) recordChange(*recording, dsp, *changed);
         const uint32_t start = dsp.clock();
         const std::string place = where(rate, block, dsp);
         drive.run(static_cast<uint32_t>(block));
-        if (recording != nullptr) recording->add("process", {{std::to_string(block)}});
+        if (recording != nullptr) recordProcess(*recording, static_cast<uint32_t>(block));
         if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty())
             found.nonFinite = quotedText(dsp.pin(bad->pin).name) + " sample " + std::to_string(bad->clock - start) +
                               " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
@@ -180,6 +162,14 @@ void dspSleepsWhenIdle(CheckContext& c) {
     for (int pin : DrivenPins(dsp).audioIn) dsp.sendStatus(pin, PS_STOPPED);
     dsp.process(64 * 16);
     if (dsp.sleeping() || dsp.pendingEvents() > 0) return;
+    if (Recording* recording = c.recording) {
+        // Its failure is what the module has not done after so many frames: every step stays.
+        recordOpened(*recording, dsp, c.module);
+        for (int pin : DrivenPins(dsp).audioIn) recording->add("status", {scenario::pinWord(dsp.pin(pin)), {"stopped"}});
+        recordProcess(*recording, 64 * 16);
+        recording->expect("expect-sleeping", {{"yes"}});
+        recording->shrinkable = false;
+    }
     fail("after 16 blocks of 64 frames with every audio input stopped and silent and no other input changed, the "
          "module neither asked to sleep nor scheduled an event");
 }

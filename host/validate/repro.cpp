@@ -16,12 +16,17 @@ namespace {
 using scenario::Step;
 using scenario::Word;
 
-constexpr size_t kFixedSteps = 4;  // dsp, samplerate, blocksize, open
+// The steps up to DM_OPEN, which stay.
+size_t fixedSteps(const std::vector<Step>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].command == "open") return i + 1;
+    return 1;
+}
 
 class Shrinker {
 public:
     Shrinker(const Library& library, std::vector<Step> steps, double seconds)
-        : m_library(library), m_bound(seconds), m_steps(std::move(steps)) {}
+        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)) {}
 
     std::vector<Step> run() {
         mergeProcessCalls();
@@ -40,7 +45,7 @@ private:
         return true;
     }
 
-    bool droppable(size_t i) const { return i >= kFixedSteps && i + 1 < m_steps.size(); }
+    bool droppable(size_t i) const { return i >= m_fixed && i + 1 < m_steps.size(); }
 
     // Consecutive process calls as one: the same calls at the same block size.
     void mergeProcessCalls() {
@@ -59,7 +64,7 @@ private:
     // where the steps still fail without it.
     void dropSteps() {
         for (size_t chunk = std::max<size_t>(1, m_steps.size() / 2);; chunk /= 2) {
-            for (size_t at = kFixedSteps; at + 1 < m_steps.size() && !m_bound.over();) {
+            for (size_t at = m_fixed; at + 1 < m_steps.size() && !m_bound.over();) {
                 std::vector<Step> candidate;
                 for (size_t i = 0; i < m_steps.size(); ++i)
                     if (!(droppable(i) && i >= at && i < at + chunk)) candidate.push_back(m_steps[i]);
@@ -85,7 +90,7 @@ private:
     // A value as plain as still fails: 0, 1, the whole number nearest, three
     // digits; an empty text; a constant in place of noise.
     void simplifyValues() {
-        for (size_t i = kFixedSteps; i + 1 < m_steps.size(); ++i) {
+        for (size_t i = m_fixed; i + 1 < m_steps.size(); ++i) {
             const Step& step = m_steps[i];
             if (step.command != "set" || step.args.size() < 2) continue;
             std::vector<std::vector<Word>> plainer;
@@ -113,9 +118,35 @@ private:
     const Library& m_library;
     checks::TimeBound m_bound;
     std::vector<Step> m_steps;
+    size_t m_fixed;
 };
 
 }  // namespace
+
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module) {
+    recording.restart();
+    recording.add("dsp", {Word{module.id, true}});
+    recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
+    recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    recording.add("open");
+}
+
+void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed) {
+    const std::vector<int>& inputs = drive.pins().audioIn;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        recording.add("set", {scenario::pinWord(drive.dsp().pin(inputs[i])), Word{"noise"},
+                              Word{std::to_string(inputNoiseSeed(seed, i))}});
+    for (int pin : inputs) recording.add("status", {scenario::pinWord(drive.dsp().pin(pin)), Word{"streaming"}});
+}
+
+void recordChange(Recording& recording, const DspInstance& dsp, const PinInfo& pin) {
+    const bool text = pin.datatype == DT_STRING;
+    recording.add("set", {scenario::pinWord(pin), scenario::valueWord(pin, text ? 0.0 : dsp.value(pin.tableIndex),
+                                                                      text ? dsp.text(pin.tableIndex) : "")});
+    recording.add("status", {scenario::pinWord(pin), Word{"one-shot"}});
+}
+
+void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
 
 bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
     std::istringstream script(scenario::writeScenario({}, steps));
@@ -136,7 +167,9 @@ std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
                                          const std::vector<std::string>& comments) {
     if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
-    return scenario::writeScenario(comments, shrink(library, recording.steps, 3.0));
+    std::vector<std::string> opening = comments;
+    opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
+    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0) : recording.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

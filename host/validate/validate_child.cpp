@@ -71,7 +71,7 @@ std::string writeRepro(const Library& library, const ModuleInfo& module, uint32_
             {module.id + " failed " + item.check + " with the seed " + replaySeed + ": tqhost validate LIB --module " +
                  quotedText(module.id) + " --include \"^" + item.check + "$\" --seed " + replaySeed +
                  (quick ? " --quick" : ""),
-             "reason: " + reason, "the check's drive shrunk to the steps that still fail; tqhost run LIB FILE plays it"});
+             "reason: " + reason});
         if (!text) return "no scenario: a scenario cannot play this check's drive; " + seedAlone(seed, item);
         OutputFile file((std::filesystem::path(dir) / reproFileName(module.id, item.check, item.repetition)).string());
         file.stream() << *text;
