@@ -12,6 +12,7 @@ namespace {
 struct DspFindings {
     std::string allocation;
     std::string nonFinite;
+    std::string nonFinitePin;  // the name of the output that gave it
     std::string protocol;
     bool hasAudioOutputs = false;
     bool heapCounted = false;
@@ -60,12 +61,12 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     dsp.log().clear();
 }
 
-// The expectation a fault found in the drive breaks, if a scenario has one.
-void recordExpectation(Recording& recording, const DspInstance& dsp, const DspDrive& drive, DspFindings::Fault wanted) {
-    if (wanted == &DspFindings::nonFinite && drive.firstNonFinite())
-        recording.expect("expect-finite", {scenario::pinWord(dsp.pin(drive.firstNonFinite()->pin))});
-    else if (wanted == &DspFindings::allocation)
-        recording.expect("expect-allocations", {scenario::Word{"0"}});
+// The expectation of a scenario that the fault breaks, if a scenario has one.
+void expectInScenario(Recording& recording, const DspFindings& found, DspFindings::Fault fault) {
+    if (fault == &DspFindings::nonFinite)
+        recording.expect("expect-finite", {{found.nonFinitePin, true}});
+    else if (fault == &DspFindings::allocation)
+        recording.expect("expect-allocations", {{"0"}});
 }
 
 // Drives one DSP half at one rate and block size: noise on audio inputs
@@ -81,12 +82,10 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.setBlockSize(block);
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
-    Recording* recording = c.recording;
-    if (recording != nullptr) {
-        recordOpened(*recording, dsp, c.module);
-        if (announced > 0)
-            recording->add("dispatch", {{"DM_SET_BLOCK_SIZE"}, {"0"}, {std::to_string(announced)}});
-    }
+    // A scenario's DM_SET_BLOCK_SIZE sets the size of its calls too: it cannot
+    // promise the module one size and call it with more.
+    Recording* recording = announced > 0 ? nullptr : c.recording;
+    if (recording != nullptr) recordOpened(*recording, dsp, c.module);
     DspDrive drive(dsp, /*keepTrace=*/false);
     found.hasAudioOutputs = !drive.pins().audioOut.empty();
     const uint32_t noiseSeed = c.random();
@@ -103,11 +102,13 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
         const std::string place = where(rate, block, dsp);
         drive.run(static_cast<uint32_t>(block));
         if (recording != nullptr) recordProcess(*recording, static_cast<uint32_t>(block));
-        if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty())
-            found.nonFinite = quotedText(dsp.pin(bad->pin).name) + " sample " + std::to_string(bad->clock - start) +
+        if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty()) {
+            found.nonFinitePin = dsp.pin(bad->pin).name;
+            found.nonFinite = quotedText(found.nonFinitePin) + " sample " + std::to_string(bad->clock - start) +
                               " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
+        }
         inspectLog(dsp, place, found);
-        if (recording != nullptr && !(found.*wanted).empty()) recordExpectation(*recording, dsp, drive, wanted);
+        if (recording != nullptr && !(found.*wanted).empty()) expectInScenario(*recording, found, wanted);
     }
     drive.close();
     inspectLog(dsp, where(rate, block, dsp), found);
