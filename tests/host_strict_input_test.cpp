@@ -93,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "t.run:2: \"99999999999\" is out of range (initialise index: -2147483648 to 2147483647)\n"},
         LineCase{"expect_allocations_negative", "dsp 0\nexpect-allocations -1\n", kExitUsage,
                  "t.run:2: \"-1\" is out of range (allocation count: 0 to 4294967295)\n"},
+        LineCase{"expect_system_calls_fraction", "dsp 0\nexpect-system-calls 0.5\n", kExitUsage,
+                 "t.run:2: \"0.5\" is not a whole number (system call count)\n"},
         LineCase{"expect_finite_not_an_audio_pin", "dsp 0\nexpect-finite 0\n", kExitUsage,
                  "t.run:2: expect-finite takes an audio pin, without [N]\n"},
         LineCase{"dispatch_float_not_a_number", "dsp 0\ndispatch DM_HOOK_8 0 0 x\n", kExitUsage,

@@ -126,12 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Every check in the tool itself: the same scenario.
         ReproCase{"nan_in_process", "fx_NaN", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 44100 Hz",
                   "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}}
-#ifndef TQ_SANITIZE  // sanitizer builds count no heap calls
+#ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
                   "1 heap allocation in a process call of 1 frame at 44100 Hz",
                   "expected 0 heap allocations in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got 1: "
-                  "1 in process calls"}
+                  "1 in process calls"},
+        ReproCase{"system_call", "fx_SystemCall", "dsp-no-system-calls",
+                  "fflush called in a process call of 1 frame at 44100 Hz, block size 1, clock 0",
+                  ":9: expected 0 system calls in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got 1, "
+                  "the first fflush"}
 #endif
         ),
     [](const ::testing::TestParamInfo<ReproCase>& info) { return std::string(info.param.name); });

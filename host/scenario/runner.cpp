@@ -161,6 +161,10 @@ std::span<const Runner::Command> Runner::commands() {
          "expect-ticking yes|no\twhether the GUI half has ticks switched on"},
         {"expect-finite", 1, 1, "expect-finite PIN", &Runner::expectFinite,
          "expect-finite PIN\tno sample of the audio pin's last processed block is NaN or infinite"},
+        {"expect-system-calls", 1, 1, "expect-system-calls N", &Runner::expectSystemCalls,
+         "expect-system-calls N\tcalls of the system's waiting, locking, sleeping, file, console or\n"
+         "\tthread functions in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE not\n"
+         "\tcounted (not checked in builds that cannot count)"},
         {"expect-processor-state-kept", 0, 0, "expect-processor-state-kept", &Runner::expectProcessorStateKept,
          "expect-processor-state-kept\tMXCSR (its exception flags aside) and the x87 control word are as\n"
          "\tthey were when the scenario began (it puts them back when it ends)"},

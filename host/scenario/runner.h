@@ -150,8 +150,11 @@ private:
     void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words);
     void expectSleeping(const Args& args);
     void expectTicking(const Args& args);
+    // Whether this build counts heap and system calls; if not, says so for the command.
+    bool heapCounted(const char* command);
     void expectAllocations(const Args& args);
     void expectFinite(const Args& args);
+    void expectSystemCalls(const Args& args);
     void expectProcessorStateKept(const Args&);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
