@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/engine/library.h"
+#include "host/platform/processor_state.h"
 #include "host/scenario/script.h"
 #include "host/scenario/tokens.h"
 #include "host/scenario/writer.h"
@@ -178,6 +179,19 @@ TEST(ReproShrinking, KeepsOnlyWhatStillFails) {
     std::vector<Step> healthy = expected;
     healthy[4] = {"set", {{"GAIN", true}, {"1"}}};
     EXPECT_FALSE(failsAtTheEnd(library, healthy));
+}
+
+// The module's change is seen by the expectation and goes with the scenario:
+// the next scenario, or check, starts from the state before.
+TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {
+    const Library library(faultyPack());
+    const ProcessorState before = readProcessorState();
+    std::istringstream script("dsp fx_FlushLeftOn\nopen\nprocess 1\nexpect-processor-state-kept\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runScript(library, script, "t.run", out, err), kExitExpectationFailed);
+    EXPECT_EQ(err.str(), "t.run:4: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 "
+                         "(flush-to-zero set)\n");
+    EXPECT_EQ(readProcessorState(), before);
 }
 
 TEST(ReproWriter, WordsReadBackAsWritten) {

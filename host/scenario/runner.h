@@ -173,13 +173,14 @@ private:
     std::vector<PendingRamp> m_pendingRamps;
     int m_expectations = 0;
     int m_failures = 0;
+    // The processor state as the scenario began, put back when it ends,
+    // after the halves are closed (they are members after it).
+    ProcessorStateKept m_processorState;
     std::unique_ptr<DspInstance> m_dsp;
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;
     Echo m_echo;
     module_clock::Control m_clock{0};
-    // The processor state as the scenario began, put back when it ends.
-    ProcessorStateKept m_processorState;
 };
 
 }  // namespace tqhost::scenario
