@@ -13,9 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "host/base/output_file.h"
 #include "host/base/text.h"
 #include "host/platform/platform.h"
-#include "host/base/output_file.h"
 #include "host/scenario/script.h"
 #include "host/validate/repro.h"
 
