@@ -618,14 +618,14 @@ TEST(ValidateReport, TheDefaultReportSpellsOutWhatIsNotAPass) {
 // The printer writes a module once its last check is in (the next module
 // may take long), and a failure's scenario file on a line of its own.
 Report checked(std::string module, std::string check, Outcome outcome, double seconds, std::string message = "",
-               std::string scenario = "") {
+               std::string replay = "") {
     Report report;
     report.module = std::move(module);
     report.item.check = std::move(check);
     report.outcome = outcome;
     report.seconds = seconds;
     report.message = std::move(message);
-    report.scenario = std::move(scenario);
+    report.replay = std::move(replay);
     return report;
 }
 
@@ -635,7 +635,7 @@ TEST(ValidateReport, AModuleIsWrittenWhenItsChecksAreDone) {
     printer.start("pack.sem", 3, {"fx_A", "fx_Long"}, {"check-one", "check-two"});
     printer.add(checked("fx_A", "check-one", Outcome::Passed, 0.25));
     EXPECT_EQ(out.str().find("fx_A"), std::string::npos) << out.str();
-    printer.add(checked("fx_A", "check-two", Outcome::Failed, 0.5, "it broke", "repro/fx_A.check-two.run"));
+    printer.add(checked("fx_A", "check-two", Outcome::Failed, 0.5, "it broke", "scenario repro/fx_A.check-two.run"));
     EXPECT_NE(out.str().find("\nfx_A     1 passed, 1 failed in 0.750 s\n"
                              "  failed   check-two  it broke\n"
                              "                      scenario repro/fx_A.check-two.run\n"),

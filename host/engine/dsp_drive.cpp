@@ -56,7 +56,7 @@ void DspDrive::playNoise(uint32_t seed) {
     // One generator an input: a shared one would deal its numbers out by
     // blocks, so the samples would depend on the block size.
     for (size_t i = 0; i < m_pins.audioIn.size(); ++i)
-        m_dsp.setSignal(m_pins.audioIn[i], noise(seed + static_cast<uint32_t>(i) * 0x9E3779B9u));
+        m_dsp.setSignal(m_pins.audioIn[i], noise(inputNoiseSeed(seed, i)));
 }
 
 void DspDrive::run(uint32_t frames, std::span<const uint32_t> splits) {

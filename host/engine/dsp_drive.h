@@ -20,6 +20,10 @@ namespace tqhost {
 // size give the same samples.
 DspInstance::Signal noise(uint32_t seed);
 
+// The seed of the noise playNoise plays into the audio input at `place`
+// among them: each input a sequence of its own.
+inline uint32_t inputNoiseSeed(uint32_t seed, size_t place) { return seed + static_cast<uint32_t>(place) * 0x9E3779B9u; }
+
 // The DSP pins a drive feeds and reads, by table index.
 struct DrivenPins {
     std::vector<int> audioIn, audioOut, controls;  // controls: the inputs that are not audio

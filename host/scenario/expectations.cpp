@@ -1,5 +1,6 @@
 #include "host/scenario/runner.h"
 
+#include <cmath>
 #include <ostream>
 
 #include "host/base/numbers.h"
@@ -99,13 +100,16 @@ void Runner::expectTicking(const Args& args) {
     expectYesNo(args, gui().ticksEnabled(), "expect-ticking yes|no", {"expected ticks ", ", they are ", "on", "off"});
 }
 
+bool Runner::heapCounted(const char* command) {
+    if (dsp().heapCountingAvailable()) return true;
+    m_err << where() << "heap counting is not available in this build; " << command << " not checked\n";
+    return false;
+}
+
 void Runner::expectAllocations(const Args& args) {
     const long long expected = m_recording != nullptr ? 0
                                : readWhole(args[0].text, "allocation count", 0, 0xFFFFFFFFLL);
-    if (!dsp().heapCountingAvailable()) {
-        m_err << where() << "heap counting is not available in this build; expect-allocations not checked\n";
-        return;
-    }
+    if (!heapCounted("expect-allocations")) return;
     if (recorded(args, std::to_string(dsp().runtimeHeap().allocations))) return;
     ++m_expectations;
     const HeapCounts total = dsp().runtimeHeap();
@@ -116,6 +120,42 @@ void Runner::expectAllocations(const Args& args) {
          std::to_string(dsp().heapSinceOpen(DspCall::Process).allocations) + " in process calls, " +
          std::to_string(dsp().heapSinceOpen(DspCall::Event).allocations) + " in events, " +
          std::to_string(dsp().heapSinceOpen(DspCall::Dispatch).allocations) + " in other dispatcher calls");
+}
+
+// Played alike in record mode: there is no value to record.
+void Runner::expectFinite(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    if (dsp().pins()[ref.table].datatype != DT_FSAMPLE || ref.sample)
+        throw HostError("expect-finite takes an audio pin, without [N]");
+    ++m_expectations;
+    const std::span<const float> block = dsp().lastBlock(ref.table);
+    for (size_t i = 0; i < block.size(); ++i)
+        if (!std::isfinite(block[i])) {
+            fail(label(ref) + " sample " + std::to_string(i) + " is " + formatNumber(block[i], DT_FSAMPLE) +
+                 " in the last block of " + counted(block.size(), "sample") + ", expected finite");
+            return;
+        }
+}
+
+void Runner::expectProcessorStateKept(const Args&) {
+    ++m_expectations;
+    const ProcessorState now = readProcessorState();
+    if (!sameControls(m_processorState.saved(), now))
+        fail("the processor state changed since the scenario began: " + describeChange(m_processorState.saved(), now));
+}
+
+void Runner::expectSystemCalls(const Args& args) {
+    const long long expected = m_recording != nullptr ? 0
+                               : readWhole(args[0].text, "system call count", 0, 0xFFFFFFFFLL);
+    if (!heapCounted("expect-system-calls")) return;
+    const HeapCounts total = dsp().runtimeHeap();
+    if (recorded(args, std::to_string(total.systemCalls))) return;
+    ++m_expectations;
+    if (total.systemCalls == static_cast<uint64_t>(expected)) return;
+    fail("expected " + std::to_string(expected) +
+         " system calls in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got " +
+         std::to_string(total.systemCalls) +
+         (total.firstSystemCall != nullptr ? std::string(", the first ") + total.firstSystemCall : std::string()));
 }
 
 }  // namespace tqhost::scenario

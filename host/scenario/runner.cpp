@@ -159,6 +159,15 @@ std::span<const Runner::Command> Runner::commands() {
          "expect-sleeping yes|no\twhether the module asked to sleep and no event woke it since"},
         {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking,
          "expect-ticking yes|no\twhether the GUI half has ticks switched on"},
+        {"expect-finite", 1, 1, "expect-finite PIN", &Runner::expectFinite,
+         "expect-finite PIN\tno sample of the audio pin's last processed block is NaN or infinite"},
+        {"expect-system-calls", 1, 1, "expect-system-calls N", &Runner::expectSystemCalls,
+         "expect-system-calls N\tcalls of the system's waiting, locking, sleeping, file, console or\n"
+         "\tthread functions in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE not\n"
+         "\tcounted (not checked in builds that cannot count)"},
+        {"expect-processor-state-kept", 0, 0, "expect-processor-state-kept", &Runner::expectProcessorStateKept,
+         "expect-processor-state-kept\tMXCSR (its exception flags aside) and the x87 control word are as\n"
+         "\tthey were when the scenario began (it puts them back when it ends)"},
         {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations,
          "expect-allocations N\theap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
          "\tnot counted (not checked in builds that cannot count)"},

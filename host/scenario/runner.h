@@ -15,6 +15,7 @@
 #include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
 #include "host/platform/module_clock.h"
+#include "host/platform/processor_state.h"
 #include "host/scenario/script.h"
 #include "host/scenario/tokens.h"
 
@@ -149,7 +150,12 @@ private:
     void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words);
     void expectSleeping(const Args& args);
     void expectTicking(const Args& args);
+    // Whether this build counts heap and system calls; if not, says so for the command.
+    bool heapCounted(const char* command);
     void expectAllocations(const Args& args);
+    void expectFinite(const Args& args);
+    void expectSystemCalls(const Args& args);
+    void expectProcessorStateKept(const Args&);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -167,6 +173,9 @@ private:
     std::vector<PendingRamp> m_pendingRamps;
     int m_expectations = 0;
     int m_failures = 0;
+    // The processor state as the scenario began, put back when it ends,
+    // after the halves are closed (they are members after it).
+    ProcessorStateKept m_processorState;
     std::unique_ptr<DspInstance> m_dsp;
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;

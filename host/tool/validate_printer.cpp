@@ -107,7 +107,7 @@ void Printer::printCheck(const Report& report) {
         line["seconds"] = milliseconds(report.seconds);
         line["message"] = report.message;
         if (!report.reason.empty()) line["reason"] = report.reason;
-        if (!report.scenario.empty()) line["scenario"] = report.scenario;
+        if (!report.replay.empty()) line["replay"] = report.replay;
         m_out << jsonText(line) << '\n';
     } else {
         std::string line = outcomeName(report.outcome);
@@ -117,14 +117,14 @@ void Printer::printCheck(const Report& report) {
         line += std::string(seconds.size() < 8 ? 8 - seconds.size() : 0, ' ') + seconds;
         const std::string text = reportText(report);
         if (!text.empty()) line += "  " + text;
-        if (!report.scenario.empty()) line += "  (scenario " + report.scenario + ")";
+        if (!report.replay.empty()) line += " [" + report.replay + "]";
         m_out << line << '\n';
     }
     m_out.flush();
 }
 
 // The default report of one module: its counts, then a line for each check
-// that did not simply pass, with its reason (and its scenario file).
+// that did not simply pass, with its reason (and, under --repro, its scenario file or why there is none).
 void Printer::printModule() {
     int counts[6] = {};
     double seconds = 0.0;
@@ -142,7 +142,7 @@ void Printer::printModule() {
         if (report.outcome == Outcome::Passed || (m_options.onlyFailed && !failsTheRun(report.outcome))) continue;
         const std::string line = "  " + column(outcomeName(report.outcome), 7) + checkColumns(report);
         m_out << line << reportText(report) << '\n';
-        if (!report.scenario.empty()) m_out << std::string(line.size(), ' ') << "scenario " << report.scenario << '\n';
+        if (!report.replay.empty()) m_out << std::string(line.size(), ' ') << report.replay << '\n';
     }
     m_out.flush();
     m_module.clear();

@@ -2,6 +2,7 @@
 // each module (or each check) in a child process of the tool (validate_child.h).
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -50,6 +51,8 @@ const char* const kUsage =
     "                    run; a listed check that passes is reported stale\n"
     "  --strict          a warning (a module over its real-time budget) or a stale baseline entry fails\n"
     "                    the run as a failed check does\n"
+    "  --repro DIR       write each failure a scenario replays as DIR/MODULE.CHECK.run, shrunk to the steps that\n"
+    "                    still fail (tqhost run LIB FILE plays it); the report names it, or says why there is none\n"
     "exit codes: 0 no check failed but known ones, 1 a check failed (or, with --strict, warned or was\n"
     "            stale), 2 usage, load or baseline error\n";
 
@@ -65,6 +68,7 @@ struct Options {
     int jobs = 1;
     std::optional<std::string> junit;
     std::optional<std::string> baseline;
+    std::string reproDir;
 };
 
 // The filters are ECMAScript regular expressions matched by libstdc++'s
@@ -119,6 +123,8 @@ Options readOptions(const Arguments& args) {
     options.junit = args.text("--junit");
     options.baseline = args.text("--baseline");
     if (options.list && options.baseline) throw UsageError("--baseline judges the results of a run; --list runs no check");
+    options.reproDir = args.text("--repro").value_or("");
+    if (options.list && !options.reproDir.empty()) throw UsageError("--repro writes the failures of a run; --list runs no check");
     return options;
 }
 
@@ -171,6 +177,11 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
     // JUnit file on standard output, the report goes to standard error.
     std::optional<OutputFile> junit;
     if (options.junit) junit.emplace(*options.junit, OutputFile::Access::sequential, &out);
+    if (!options.reproDir.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(options.reproDir, error);
+        if (error) throw HostError("cannot make the folder " + quotedText(options.reproDir) + ": " + error.message());
+    }
     const uint32_t seed = options.seed.value_or(std::random_device{}());
     Printer printer({options.json, options.verbose, options.onlyFailed, options.repeat, options.strict},
                     options.junit == kStandardOutput ? err : out);
@@ -187,10 +198,11 @@ int validate(const Arguments& args, std::ostream& out, std::ostream& err) {
         prepareForFaults();  // a crash ends the tool with its status (a debugger still sees it first)
         const Library library(options.library);
         for (const ProbedModule* module : modules)
-            for (const Item& item : items) add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item));
+            for (const Item& item : items) add(runItem(library, *library.findByIndex(module->index), seed, options.quick, item,
+                                                        options.reproDir));
     } else {
         const ChildPlan plan{options.library, seed, options.quick, options.isolation == Options::Isolation::Test,
-                             options.timeoutMs};
+                             options.timeoutMs, options.reproDir};
         runModules(plan, modules, items, options.jobs, add);
     }
     const int exitCode =
@@ -207,7 +219,7 @@ const OptionSpec kOptions[] = {
     {"--json", OptionKind::flag},       {"--quick", OptionKind::flag},    {"--timeout-ms", OptionKind::value},
     {"--isolate", OptionKind::value},   {"--list", OptionKind::flag},     {"--jobs", OptionKind::value},
     {"--junit", OptionKind::value},     {"--strict", OptionKind::flag},   {"--verbose", OptionKind::flag},
-    {"--baseline", OptionKind::value},
+    {"--baseline", OptionKind::value},  {"--repro", OptionKind::value},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include "host/validate/random_inputs.h"
+#include "host/validate/repro.h"
 
 namespace tqhost::checks {
 
@@ -11,6 +12,7 @@ namespace {
 struct DspFindings {
     std::string allocation;
     std::string nonFinite;
+    std::string nonFinitePin;  // the name of the output that gave it
     std::string protocol;
     bool hasAudioOutputs = false;
     bool heapCounted = false;
@@ -59,6 +61,14 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
     dsp.log().clear();
 }
 
+// The expectation of a scenario that the fault breaks, if a scenario has one.
+void expectInScenario(Recording& recording, const DspFindings& found, DspFindings::Fault fault) {
+    if (fault == &DspFindings::nonFinite)
+        recording.expect("expect-finite", {{found.nonFinitePin, true}});
+    else if (fault == &DspFindings::allocation)
+        recording.expect("expect-allocations", {{"0"}});
+}
+
 // Drives one DSP half at one rate and block size: noise on audio inputs
 // (streaming), random values and texts on control inputs announced at random
 // points of the blocks. With `announced` > 0 the module is told that block
@@ -72,21 +82,33 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     dsp.setBlockSize(block);
     dsp.open();
     if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
+    // A scenario's DM_SET_BLOCK_SIZE sets the size of its calls too: it cannot
+    // promise the module one size and call it with more.
+    Recording* recording = announced > 0 ? nullptr : c.recording;
+    if (recording != nullptr) recordOpened(*recording, dsp, c.module);
     DspDrive drive(dsp, /*keepTrace=*/false);
     found.hasAudioOutputs = !drive.pins().audioOut.empty();
-    drive.playNoise(c.random());
+    const uint32_t noiseSeed = c.random();
+    drive.playNoise(noiseSeed);
     for (int pin : drive.pins().audioIn) dsp.sendStatus(pin, PS_STREAMING);
+    if (recording != nullptr) recordStreamingNoise(*recording, drive, noiseSeed);
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
     const TimeBound bound(kGridDriveSeconds);
     for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
-        changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
+        const PinInfo* changed = changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
+        // The scenario announces the change at once, not later in the block.
+        if (changed != nullptr && recording != nullptr) recordChange(*recording, dsp, *changed);
         const uint32_t start = dsp.clock();
         const std::string place = where(rate, block, dsp);
         drive.run(static_cast<uint32_t>(block));
-        if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty())
-            found.nonFinite = quotedText(dsp.pin(bad->pin).name) + " sample " + std::to_string(bad->clock - start) +
+        if (recording != nullptr) recordProcess(*recording, static_cast<uint32_t>(block));
+        if (const auto& bad = drive.firstNonFinite(); bad && found.nonFinite.empty()) {
+            found.nonFinitePin = dsp.pin(bad->pin).name;
+            found.nonFinite = quotedText(found.nonFinitePin) + " sample " + std::to_string(bad->clock - start) +
                               " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
+        }
         inspectLog(dsp, place, found);
+        if (recording != nullptr && !(found.*wanted).empty()) expectInScenario(*recording, found, wanted);
     }
     drive.close();
     inspectLog(dsp, where(rate, block, dsp), found);
@@ -141,6 +163,14 @@ void dspSleepsWhenIdle(CheckContext& c) {
     for (int pin : DrivenPins(dsp).audioIn) dsp.sendStatus(pin, PS_STOPPED);
     dsp.process(64 * 16);
     if (dsp.sleeping() || dsp.pendingEvents() > 0) return;
+    if (Recording* recording = c.recording) {
+        // Its failure is what the module has not done after so many frames: every step stays.
+        recordOpened(*recording, dsp, c.module);
+        for (int pin : DrivenPins(dsp).audioIn) recording->add("status", {scenario::pinWord(dsp.pin(pin)), {"stopped"}});
+        recordProcess(*recording, 64 * 16);
+        recording->expect("expect-sleeping", {{"yes"}});
+        recording->shrinkable = false;
+    }
     fail("after 16 blocks of 64 frames with every audio input stopped and silent and no other input changed, the "
          "module neither asked to sleep nor scheduled an event");
 }

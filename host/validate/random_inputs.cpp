@@ -39,9 +39,9 @@ double randomPinValue(const PinInfo& pin, std::mt19937& random) {
     return randomNumber(random);
 }
 
-void changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within) {
+const PinInfo* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within) {
     const std::vector<int>& controls = drive.pins().controls;
-    if (controls.empty() || random() % 4 != 0) return;
+    if (controls.empty() || random() % 4 != 0) return nullptr;
     DspInstance& dsp = drive.dsp();
     const PinInfo& pin = dsp.pin(controls[random() % controls.size()]);
     setRandomInput(dsp, pin, random);
@@ -51,6 +51,7 @@ void changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t wi
     event.intParam1 = PS_ONE_SHOT;
     event.ptrParam = pin.dspIndex;
     dsp.queueEvent(event);
+    return &pin;
 }
 
 }  // namespace tqhost::checks

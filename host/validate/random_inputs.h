@@ -29,7 +29,7 @@ void setRandomInput(Half& half, const PinInfo& pin, std::mt19937& random) {
 
 // One call in four: a random value or text on one control input of the
 // drive, announced by a one-shot status a random 0 .. `within` - 1 frames
-// from now.
-void changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within);
+// from now. The pin changed, if any.
+const PinInfo* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within);
 
 }  // namespace tqhost::checks

@@ -13,8 +13,9 @@
 #include "host/platform/module_clock.h"
 #include "host/platform/module_entry.h"
 #include "host/validate/checks.h"
-#include "host/validate/processor_state.h"
+#include "host/platform/processor_state.h"
 #include "host/validate/random_inputs.h"
+#include "host/validate/repro.h"
 
 namespace tqhost::checks {
 
@@ -35,27 +36,37 @@ int firstDifferentStep(const GuiTrace& a, const GuiTrace& b) {
 
 // A short drive of one DSP half at 48 kHz in blocks of 64: noise on the
 // audio inputs, now and then a random value or text on a control input, all
-// drawn from its own seed. [the thread that steps it]
+// drawn from its own seed; its steps go into `recording` when one is given.
+// [the thread that steps it]
 class DspScript {
 public:
     static constexpr int32_t kBlock = 64;
 
-    DspScript(CheckContext& c, uint32_t seed) : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed) {
+    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr)
+        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
         m_drive.playNoise(seed);
         for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
+        if (m_recording == nullptr) return;
+        recordOpened(*m_recording, *m_dsp, c.module);
+        recordStreamingNoise(*m_recording, m_drive, seed);
     }
 
     void step() {
-        changeAControlNowAndThen(m_drive, m_random, 1);
+        const PinInfo* changed = changeAControlNowAndThen(m_drive, m_random, 1);
         m_drive.run(kBlock);
+        if (m_recording != nullptr) {
+            if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);  // announced at once, as here
+            recordProcess(*m_recording, kBlock);
+        }
         endStep();
     }
 
     void close() {
         m_drive.close();
+        if (m_recording != nullptr) m_recording->add("close");
         endStep();
     }
 
@@ -84,6 +95,7 @@ private:
     std::unique_ptr<DspInstance> m_dsp;
     DspDrive m_drive;
     std::mt19937 m_random;
+    Recording* m_recording;
     std::string m_fault;
 };
 
@@ -235,18 +247,18 @@ void requireStateKept(const std::string& what, Call&& call) {
     const ProcessorState before = readProcessorState();
     call();
     const ProcessorState after = readProcessorState();
-    if (((before.mxcsr ^ after.mxcsr) & ~kMxcsrFlags) != 0 || before.x87Control != after.x87Control)
+    if (!sameControls(before, after))
         fail(what + " left the processor state changed: " + describeChange(before, after));
 }
 
 // Both halves of the module driven by scripts, each step through `call`
 // (which runs the step it is given); returns the first fault or non-finite
-// output, or an empty text.
+// output, or an empty text. The DSP half's steps go into `recording`, if given.
 template <class Call>
-std::string driveUnder(CheckContext& c, Call&& call) {
+std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = nullptr) {
     const uint32_t seed = c.random();
     std::optional<DspScript> dsp;
-    call([&] { dsp.emplace(c, seed); });
+    call([&] { dsp.emplace(c, seed, recording); });
     for (int step = 0; step < steps(c); ++step) call([&] { dsp->step(); });
     call([&] { dsp->close(); });
     if (!dsp->fault().empty()) return "the DSP half: " + dsp->fault();
@@ -260,11 +272,21 @@ std::string driveUnder(CheckContext& c, Call&& call) {
 
 }  // namespace
 
+// A scenario of the DSP half's steps replays a change they made; one the GUI
+// half made is not in it, so that the scenario does not fail and is not written.
 void processorStateKept(CheckContext& c) {
     int step = 0;
-    driveUnder(c, [&](auto&& work) {
-        requireStateKept("step " + std::to_string(step++) + " of a short drive of both halves", work);
-    });
+    driveUnder(
+        c,
+        [&](auto&& work) {
+            try {
+                requireStateKept("step " + std::to_string(step++) + " of a short drive of both halves", work);
+            } catch (const CheckFailed&) {
+                if (c.recording != nullptr) c.recording->expect("expect-processor-state-kept");
+                throw;
+            }
+        },
+        c.recording);
 }
 
 void unusualHostStates(CheckContext& c) {

@@ -14,6 +14,7 @@
 
 #include "host/validate/checks.h"
 #include "host/validate/random_inputs.h"
+#include "host/validate/repro.h"
 
 namespace tqhost::checks {
 
@@ -70,9 +71,16 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
     dsp.setBlockSize(block);
     dsp.open();
     DspDrive driven(dsp, /*keepTrace=*/false);
-    driven.playNoise(c.random());
+    const uint32_t noiseSeed = c.random();
+    driven.playNoise(noiseSeed);
     const DrivenPins& pins = driven.pins();
     for (int pin : pins.audioIn) dsp.sendStatus(pin, PS_STREAMING);
+    // The drive that looks for system calls is recorded, not the one that times calls.
+    Recording* recording = timing ? nullptr : c.recording;
+    if (recording != nullptr) {
+        recordOpened(*recording, dsp, c.module);
+        recordStreamingNoise(*recording, driven, noiseSeed);
+    }
     Drive found;
     auto noteSystemCalls = [&] {
         for (const LogEntry& entry : dsp.log().entries()) {
@@ -94,11 +102,16 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
             const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
             setRandomInput(dsp, pin, c.random);
             dsp.sendStatus(pin.tableIndex, PS_ONE_SHOT);
+            if (recording != nullptr) recordChange(*recording, dsp, pin);
         }
         dsp.log().clear();
         driven.run(static_cast<uint32_t>(block));
         requireNoErrors(dsp, gridPlace(rate, block));
         noteSystemCalls();
+        if (recording != nullptr) {
+            recordProcess(*recording, static_cast<uint32_t>(block));
+            if (!found.systemCall.empty()) recording->expect("expect-system-calls", {{"0"}});
+        }
         if (call < kWarmUp) continue;
         double spent = 0.0;
         for (const LogEntry& entry : dsp.log().entries())

@@ -1,7 +1,7 @@
 #include "host/validate/validate_checks.h"
 
 #include "host/validate/checks.h"
-#include "host/validate/processor_state.h"
+#include "host/platform/processor_state.h"
 
 namespace tqhost {
 

@@ -25,12 +25,15 @@ struct CheckResult {
     std::string message;  // one line; when passed, the figures the check gives (often none)
 };
 
+struct Recording;  // repro.h
+
 struct CheckContext {
     const Library& library;
     const ModuleInfo& module;
     std::mt19937 random;  // seeded from the run's seed, the module, the check and the repetition
     bool quick = false;   // the smaller battery: fewer rates, block sizes and repetitions
     std::string figures;  // set by a check that passes with figures to show
+    Recording* recording = nullptr;  // when set, a drive that can be a scenario records its steps there
 };
 
 struct Check {

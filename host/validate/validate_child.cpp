@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -12,9 +13,11 @@
 #include <sstream>
 #include <thread>
 
+#include "host/base/output_file.h"
 #include "host/base/text.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
+#include "host/validate/repro.h"
 
 namespace tqhost {
 
@@ -22,11 +25,22 @@ namespace {
 
 constexpr const char* kBeginMark = "@tq-begin\t";
 constexpr const char* kEndMark = "@tq-end\t";
+constexpr std::string_view kReproOption = "--repro=";
 
 // "; last output: ..." with what the child wrote last, or nothing.
 std::string lastOutputOf(const ChildRun& run) {
     const std::string tail = lastLines(run.err + run.out, 4);
     return tail.empty() ? "" : "; last output: " + tail;
+}
+
+// The seed of a check's repetition, which replays it.
+std::string seedAlone(uint32_t seed, const Item& item) {
+    const std::string replaySeed = std::to_string(repetitionSeed(seed, item.repetition));
+    return "its seed " + replaySeed + " replays it (--seed " + replaySeed + ")";
+}
+
+std::string noScenarioOfAChildThatEnded(uint32_t seed, const Item& item) {
+    return "no scenario: the process ended inside the check; " + seedAlone(seed, item);
 }
 
 }  // namespace
@@ -45,14 +59,45 @@ std::string secondsText(double value) {
     return text.str();
 }
 
-Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item) {
+namespace {
+
+// The scenario of a failed check written into `dir`; "scenario PATH", or why there is none.
+std::string writeRepro(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item,
+                       const Recording& recording, const std::string& reason, const std::string& dir) {
+    const std::string replaySeed = std::to_string(repetitionSeed(seed, item.repetition));
+    try {
+        const std::optional<std::string> text = reproScenario(
+            library, recording,
+            {module.id + " failed " + item.check + " with the seed " + replaySeed + ": tqhost validate LIB --module " +
+                 quotedText(module.id) + " --include \"^" + item.check + "$\" --seed " + replaySeed +
+                 (quick ? " --quick" : ""),
+             "reason: " + reason});
+        if (!text) return "no scenario: a scenario cannot play this check's drive; " + seedAlone(seed, item);
+        OutputFile file((std::filesystem::path(dir) / reproFileName(module.id, item.check, item.repetition)).string());
+        file.stream() << *text;
+        file.commit();
+        return "scenario " + file.path();
+    } catch (const std::exception& error) {
+        return std::string("no scenario: ") + error.what() + "; " + seedAlone(seed, item);
+    }
+}
+
+}  // namespace
+
+Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item,
+               const std::string& reproDir) {
     const Check* check = findCheck(item.check);
     if (check == nullptr) throw HostError("no check \"" + item.check + "\"");
-    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick, {}};
+    Recording recording;
+    CheckContext context{library, module, std::mt19937(checkSeed(seed, module.id, item.check, item.repetition)), quick,
+                         {}, reproDir.empty() ? nullptr : &recording};
     const auto begun = std::chrono::steady_clock::now();
     const CheckResult result = runCheck(*check, context);
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-    return {module.id, item, result.outcome, spent, oneLine(result.message)};
+    Report report{module.id, item, result.outcome, spent, oneLine(result.message), {}};
+    if (!reproDir.empty() && result.outcome == Outcome::Failed)
+        report.replay = writeRepro(library, module, seed, quick, item, recording, report.message, reproDir);
+    return report;
 }
 
 void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vector<Item> items,
@@ -63,6 +108,7 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
         std::vector<std::string> args = {toolExecutable(), kChildFlag, "validate", plan.library,
                                          std::to_string(module.index), std::to_string(plan.seed),
                                          plan.quick ? "quick" : "full"};
+        if (!plan.reproDir.empty()) args.push_back(std::string(kReproOption) + plan.reproDir);
         for (size_t i = 0; i < count; ++i) args.push_back(items[i].check + "#" + std::to_string(items[i].repetition));
         const auto childStarted = std::chrono::steady_clock::now();
         const ChildRun run = runChild(args, plan.timeoutMs, kBeginMark);
@@ -81,7 +127,7 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
             const Outcome outcome = outcomeOfName(parts[3]);
             if (last) report(*last);
             last = Report{module.id, Item{parts[1], std::stoi(parts[2])}, outcome, std::stod(parts[4]),
-                          parts.size() > 5 ? parts[5] : ""};
+                          parts.size() > 5 ? parts[5] : "", parts.size() > 6 ? parts[6] : ""};
             reported += std::stod(parts[4]);
             begun.reset();
             ++done;
@@ -105,12 +151,13 @@ void runInChildren(const ChildPlan& plan, const ProbedModule& module, std::vecto
                                    : run.timedOut ? "the check did not end: " + run.ending
                                                   : "the child process ended (" + run.ending + ") inside the check";
         const Item failed = begun.value_or(items[done]);
-        report({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutputOf(run)});
+        report({module.id, failed, Outcome::Failed, std::max(0.0, spent - reported), ending + lastOutputOf(run),
+                plan.reproDir.empty() ? "" : noScenarioOfAChildThatEnded(plan.seed, failed)});
         items.erase(items.begin(), items.begin() + static_cast<long>(done + 1));
         if (!begun) {
             // Nothing could run in that child; the rest would end the same way.
             for (const Item& rest : items)
-                report({module.id, rest, Outcome::Failed, 0.0, "not run: " + ending});
+                report({module.id, rest, Outcome::Failed, 0.0, "not run: " + ending, {}});
             break;
         }
     }
@@ -171,14 +218,18 @@ int validateChild(const std::vector<std::string>& args, std::ostream& out, std::
         const ModuleInfo* module = library.findByIndex(static_cast<uint32_t>(std::stoul(args[1])));
         if (module == nullptr) throw HostError("no module with index " + args[1]);
         const auto seed = static_cast<uint32_t>(std::stoul(args[2]));
-        for (size_t i = 4; i < args.size(); ++i) {
+        size_t first = 4;
+        std::string reproDir;
+        if (args.size() > first && args[first].starts_with(kReproOption))
+            reproDir = args[first++].substr(kReproOption.size());
+        for (size_t i = first; i < args.size(); ++i) {
             const size_t hash = args[i].rfind('#');
             const Item item{args[i].substr(0, hash), std::stoi(args[i].substr(hash + 1))};
             out << kBeginMark << item.check << '\t' << item.repetition << '\n';
             out.flush();
-            const Report report = runItem(library, *module, seed, args[3] == "quick", item);
+            const Report report = runItem(library, *module, seed, args[3] == "quick", item, reproDir);
             out << kEndMark << item.check << '\t' << item.repetition << '\t' << outcomeName(report.outcome) << '\t'
-                << secondsText(report.seconds) << '\t' << report.message << '\n';
+                << secondsText(report.seconds) << '\t' << report.message << '\t' << oneLine(report.replay) << '\n';
             out.flush();
         }
         return kExitOk;

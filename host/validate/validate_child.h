@@ -1,7 +1,7 @@
 // The validator's child processes: each runs checks on one module of a pack
 // and reports every check on its standard output, so that a crash or a hang
 // inside a check fails that check and the run goes on.
-//   tqhost --child validate LIB INDEX SEED quick|full CHECK#REPETITION...
+//   tqhost --child validate LIB INDEX SEED quick|full [--repro=DIR] CHECK#REPETITION...
 #pragma once
 
 #include <cstdint>
@@ -29,8 +29,9 @@ struct Report {
     Outcome outcome = Outcome::Passed;
     double seconds = 0.0;
     std::string message;
-    std::string reason = {};    // a known failure's or a stale entry's, from the baseline
-    std::string scenario = {};  // the file of a scenario that replays the failure, when one was written
+    // Under --repro, for a failure: "scenario PATH", or why there is none.
+    std::string replay = {};
+    std::string reason = {};  // a known failure's or a stale entry's, from the baseline
 };
 
 // The time a check took, as reports show it ("0.125").
@@ -40,8 +41,10 @@ std::string secondsText(double seconds);
 // a check's name) fails it, with the child's last output.
 std::string endedBadlyAfter(const ChildRun& run, const std::string& after);
 
-// Runs one check on one module in this process.
-Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item);
+// Runs one check on one module in this process; with `reproDir`, a failure
+// that a scenario replays gets one there (repro.h).
+Report runItem(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item,
+               const std::string& reproDir = "");
 
 // How the checks of one module run in children of the tool.
 struct ChildPlan {
@@ -50,6 +53,7 @@ struct ChildPlan {
     bool quick = false;
     bool childPerCheck = false;  // a child for each item, instead of one for all
     int timeoutMs = kDefaultTimeoutMs;
+    std::string reproDir;  // --repro, or empty
 };
 
 // Runs the items in one child after the other, starting a new child after

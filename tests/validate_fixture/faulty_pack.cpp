@@ -5,7 +5,8 @@
 // module, in catalogue order, with its id, what is wrong with it and the
 // parts of the module that carry the fault; every part a row leaves out
 // behaves.
-// Built with FAULTY_CATALOGUE, getModuleProperties itself crashes.
+// Built with FAULTY_CATALOGUE, getModuleProperties itself crashes; built
+// with HEALTHY_TWIN, every module behaves as the first does.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -571,7 +572,11 @@ FIXTURE_EXPORT int32_t TQ_CDECL getModuleProperties(uint32_t index, ModuleProper
 
 FIXTURE_EXPORT void* TQ_CDECL makeModule(uint32_t index, int32_t kind, HostCallback host, void* cookie) {
     if (index >= kModuleCount) return nullptr;
+#ifdef HEALTHY_TWIN
+    const FaultyModule& fault = kModules[0];
+#else
     const FaultyModule& fault = kModules[index];
+#endif
     if (fault.atUnload != nullptr) unloadFault = fault.atUnload;
     if (kind == MODULE_KIND_DSP || (fault.anyKind && kind != MODULE_KIND_GUI)) return makeGain(fault, host, cookie);
     if (kind == MODULE_KIND_GUI && !fault.noGui) {

@@ -1,8 +1,8 @@
-#include "host/validate/processor_state.h"
+#include "host/platform/processor_state.h"
 
 #include <cstdio>
 
-namespace tqhost::checks {
+namespace tqhost {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string describeChange(const ProcessorState& before, const ProcessorState& a
     return changes;
 }
 
-}  // namespace tqhost::checks
+}  // namespace tqhost

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tqhost::checks {
+namespace tqhost {
 
 struct ProcessorState {
     uint32_t mxcsr = 0;
@@ -36,6 +36,13 @@ inline void setProcessorState(const ProcessorState& state) {
     const uint32_t mxcsr = state.mxcsr & ~kMxcsrFlags;
     asm volatile("ldmxcsr %0" : : "m"(mxcsr));
     asm volatile("fnclex\n\tfldcw %0" : : "m"(state.x87Control));
+}
+
+// Whether the controls are the same: rounding, flush-to-zero,
+// denormals-are-zero and exception masks of MXCSR (its flags aside) and the
+// x87 control word.
+inline bool sameControls(const ProcessorState& a, const ProcessorState& b) {
+    return ((a.mxcsr ^ b.mxcsr) & ~kMxcsrFlags) == 0 && a.x87Control == b.x87Control;
 }
 
 // The exception flags raised since the state was last set, of MXCSR and the x87 status word.
@@ -70,4 +77,4 @@ private:
 
 // "MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)".
 std::string describeChange(const ProcessorState& before, const ProcessorState& after);
-}  // namespace tqhost::checks
+}  // namespace tqhost

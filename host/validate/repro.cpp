@@ -1,0 +1,184 @@
+#include "host/validate/repro.h"
+
+#include <cctype>
+#include <cmath>
+#include <sstream>
+
+#include "host/base/numbers.h"
+#include "host/base/text.h"
+#include "host/scenario/script.h"
+#include "host/validate/checks.h"
+
+namespace tqhost {
+
+namespace {
+
+using scenario::Step;
+using scenario::Word;
+
+// The steps up to DM_OPEN, which stay.
+size_t fixedSteps(const std::vector<Step>& steps) {
+    for (size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].command == "open") return i + 1;
+    return 1;
+}
+
+class Shrinker {
+public:
+    Shrinker(const Library& library, std::vector<Step> steps, double seconds)
+        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)) {}
+
+    std::vector<Step> run() {
+        mergeProcessCalls();
+        dropSteps();
+        mergeProcessCalls();
+        shortenProcessCalls();
+        simplifyValues();
+        return std::move(m_steps);
+    }
+
+private:
+    // Takes the candidate when it still fails at its end.
+    bool tried(std::vector<Step> candidate) {
+        if (m_bound.over() || !failsAtTheEnd(m_library, candidate)) return false;
+        m_steps = std::move(candidate);
+        return true;
+    }
+
+    bool droppable(size_t i) const { return i >= m_fixed && i + 1 < m_steps.size(); }
+
+    // Consecutive process calls as one: the same calls at the same block size.
+    void mergeProcessCalls() {
+        std::vector<Step> merged;
+        for (const Step& step : m_steps) {
+            if (step.command == "process" && !merged.empty() && merged.back().command == "process")
+                merged.back().args[0].text =
+                    std::to_string(std::stoull(merged.back().args[0].text) + std::stoull(step.args[0].text));
+            else
+                merged.push_back(step);
+        }
+        if (merged.size() < m_steps.size()) tried(std::move(merged));
+    }
+
+    // Halves, quarters, ... down to single steps, each run of them dropped
+    // where the steps still fail without it.
+    void dropSteps() {
+        for (size_t chunk = std::max<size_t>(1, m_steps.size() / 2);; chunk /= 2) {
+            for (size_t at = m_fixed; at + 1 < m_steps.size() && !m_bound.over();) {
+                std::vector<Step> candidate;
+                for (size_t i = 0; i < m_steps.size(); ++i)
+                    if (!(droppable(i) && i >= at && i < at + chunk)) candidate.push_back(m_steps[i]);
+                if (candidate.size() == m_steps.size() || !tried(std::move(candidate))) at += chunk;
+            }
+            if (chunk == 1) return;
+        }
+    }
+
+    // Each process call as short as still fails: 1, 2, 4, ... frames.
+    void shortenProcessCalls() {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if (m_steps[i].command != "process") continue;
+            const unsigned long long frames = std::stoull(m_steps[i].args[0].text);
+            for (unsigned long long shorter = 1; shorter < frames; shorter *= 2) {
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args[0].text = std::to_string(shorter);
+                if (tried(std::move(candidate))) break;
+            }
+        }
+    }
+
+    // A value as plain as still fails: 0, 1, the whole number nearest, three
+    // digits; an empty text; a constant in place of noise.
+    void simplifyValues() {
+        for (size_t i = m_fixed; i + 1 < m_steps.size(); ++i) {
+            const Step& step = m_steps[i];
+            if (step.command != "set" || step.args.size() < 2) continue;
+            std::vector<std::vector<Word>> plainer;
+            if (step.args[1].quoted) {
+                plainer.push_back({step.args[0], Word{"", true}});
+            } else {
+                for (const char* constant : {"0", "1"}) plainer.push_back({step.args[0], Word{constant}});
+                if (const std::optional<double> number = parseNumber(step.args[1].text); number && step.args.size() == 2) {
+                    plainer.push_back({step.args[0], Word{shortestText(std::round(*number))}});
+                    std::ostringstream threeDigits;
+                    threeDigits.precision(3);
+                    threeDigits << *number;
+                    plainer.push_back({step.args[0], Word{threeDigits.str()}});
+                }
+            }
+            for (std::vector<Word>& args : plainer) {
+                if (args == step.args) continue;
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args = std::move(args);
+                if (tried(std::move(candidate))) break;
+            }
+        }
+    }
+
+    const Library& m_library;
+    checks::TimeBound m_bound;
+    std::vector<Step> m_steps;
+    size_t m_fixed;
+};
+
+}  // namespace
+
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module) {
+    recording.restart();
+    recording.add("dsp", {Word{module.id, true}});
+    recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
+    recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    recording.add("open");
+}
+
+void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed) {
+    const std::vector<int>& inputs = drive.pins().audioIn;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        recording.add("set", {scenario::pinWord(drive.dsp().pin(inputs[i])), Word{"noise"},
+                              Word{std::to_string(inputNoiseSeed(seed, i))}});
+    for (int pin : inputs) recording.add("status", {scenario::pinWord(drive.dsp().pin(pin)), Word{"streaming"}});
+}
+
+void recordChange(Recording& recording, const DspInstance& dsp, const PinInfo& pin) {
+    const bool text = pin.datatype == DT_STRING;
+    recording.add("set", {scenario::pinWord(pin), scenario::valueWord(pin, text ? 0.0 : dsp.value(pin.tableIndex),
+                                                                      text ? dsp.text(pin.tableIndex) : "")});
+    recording.add("status", {scenario::pinWord(pin), Word{"one-shot"}});
+}
+
+void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
+
+bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
+    std::istringstream script(scenario::writeScenario({}, steps));
+    std::ostringstream out, err;
+    const std::string name = "repro";
+    if (runScript(library, script, name, out, err) != kExitExpectationFailed) return false;
+    const std::string lastLine = name + ":" + std::to_string(steps.size()) + ": ";
+    std::istringstream failures(err.str());
+    for (std::string line; std::getline(failures, line);)
+        if (!line.starts_with(lastLine)) return false;
+    return true;
+}
+
+std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds) {
+    return Shrinker(library, std::move(steps), seconds).run();
+}
+
+std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
+                                         const std::vector<std::string>& comments) {
+    if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
+    std::vector<std::string> opening = comments;
+    opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
+    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0) : recording.steps);
+}
+
+std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {
+    std::string name = moduleId;
+    for (char& c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) c = '_';
+    name += "." + check;
+    if (repetition > 1) name += "." + std::to_string(repetition);
+    return name + ".run";
+}
+
+}  // namespace tqhost

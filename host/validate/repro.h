@@ -1,0 +1,72 @@
+// The scenario of a failure: the steps of a check's drive, recorded as it
+// runs, shrunk to the few that still fail, and written as a scenario that
+// `tqhost run` plays to the same failure. Only a drive of one half on one
+// thread is recorded; a check that records none gets no scenario (its seed
+// replays it).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/engine/dsp_drive.h"
+#include "host/engine/library.h"
+#include "host/scenario/writer.h"
+
+namespace tqhost {
+
+// The steps of the latest drive of a check, and whether they end in the
+// expectation the failure breaks.
+struct Recording {
+    std::vector<scenario::Step> steps;
+    bool expectsTheFailure = false;
+    // False for a failure that is something a module has not done: a cut
+    // would keep it failing, and lose what it is about.
+    bool shrinkable = true;
+
+    void restart() {
+        steps.clear();
+        expectsTheFailure = false;
+        shrinkable = true;
+    }
+    void add(std::string command, std::vector<scenario::Word> args = {}) {
+        steps.push_back({std::move(command), std::move(args)});
+    }
+    void expect(std::string command, std::vector<scenario::Word> args = {}) {
+        add(std::move(command), std::move(args));
+        expectsTheFailure = true;
+    }
+};
+
+// A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
+// the half at its rate and block size, opened (the recording restarts there);
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module);
+// playNoise(seed) on every audio input, each then streaming;
+void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
+// a control input changed and announced with a one-shot status now;
+void recordChange(Recording& recording, const DspInstance& dsp, const PinInfo& pin);
+// a process call (DspDrive::run).
+void recordProcess(Recording& recording, uint32_t frames);
+
+// Whether the steps, played as a scenario, fail at their last line and only there.
+bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
+
+// Shrinks steps that fail at their end: merges process calls, drops steps,
+// shortens process calls, then simplifies values, keeping each cut only
+// while the steps still fail at their end; stops cutting after `seconds`.
+// The steps up to DM_OPEN (the half, its rate and block size) and the
+// expectation stay.
+std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds);
+
+// The scenario of a failed check, shrunk if it may be, opening with the
+// comments and a line on what follows; none when the recording holds no
+// drive that fails as a scenario.
+std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
+                                         const std::vector<std::string>& comments);
+
+// The file name of a check's scenario: "MODULE.CHECK.run", the id's bytes
+// that are no letter, digit, '_', '-' or '.' written as '_'; under --repeat,
+// "MODULE.CHECK.N.run" from the second repetition on.
+std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition);
+
+}  // namespace tqhost
