@@ -553,6 +553,12 @@ struct NotPassed {
     std::string totals;                                          // the last line, without its seconds
 };
 
+// A reason without the process ids a sanitizer's report of a crashed child
+// holds ("==801=="), which differ from run to run.
+std::string withoutProcessIds(const std::string& reason) {
+    return std::regex_replace(reason, std::regex("==[0-9]+=="), "==PID==");
+}
+
 NotPassed notPassed(const std::string& out, bool verbose) {
     const std::regex perCheck(R"(^(passed|failed|warning|known|stale|skipped) +(\S+) +(\S+) +\d+\.\d{3} s(?:  (.*))?$)");
     const std::regex moduleLine(R"(^(\S+) +(\d+) passed((?:, \d+ (?:failed|warning|known|stale|skipped))*) in \d+\.\d{3} s$)");
@@ -569,7 +575,7 @@ NotPassed notPassed(const std::string& out, bool verbose) {
         } else if (verbose && std::regex_match(line, match, perCheck)) {
             seen.counts[match[2]]["passed"] += 0;  // as the module's line, which always has it
             ++seen.counts[match[2]][match[1]];
-            if (match[1] != "passed") seen.checks.insert({match[2], match[1], match[3], match[4]});
+            if (match[1] != "passed") seen.checks.insert({match[2], match[1], match[3], withoutProcessIds(match[4])});
         } else if (!verbose && std::regex_match(line, match, moduleLine)) {
             module = match[1];
             seen.counts[module]["passed"] = std::stoi(match[2]);
@@ -577,7 +583,7 @@ NotPassed notPassed(const std::string& out, bool verbose) {
             for (std::sregex_iterator count(rest.begin(), rest.end(), moduleCount), end; count != end; ++count)
                 seen.counts[module][(*count)[2]] = std::stoi((*count)[1]);
         } else if (!verbose && !module.empty() && std::regex_match(line, match, checkLine)) {
-            seen.checks.insert({module, match[1], match[2], match[3]});
+            seen.checks.insert({module, match[1], match[2], withoutProcessIds(match[3])});
         } else {
             ADD_FAILURE() << "not a report line: " << line;
         }
