@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "host/tool/cli.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/sweep.h"
 #include "pack.h"
 #include "test_files.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "host/tool/cli.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host_test_support.h"
 #include "pack.h"
 

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "host/engine/library.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/base/text.h"
 #include "host/tool/json_text.h"
 #include "host/tool/verbs.h"

@@ -11,7 +11,7 @@
 
 #include "host/base/numbers.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"
 #include "host/validate/isolation.h"

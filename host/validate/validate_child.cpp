@@ -14,7 +14,7 @@
 
 #include "host/base/text.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 
 namespace tqhost {
 
