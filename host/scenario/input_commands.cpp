@@ -12,7 +12,7 @@ namespace tqhost::scenario {
 
 void Runner::set(const Args& args) {
     const PinRef ref = parsePin(args[0], currentPins());
-    const PinInfo& pin = currentPins()[ref.table];
+    const PinEntry& pin = currentPins()[ref.table];
     if (!onDsp()) {
         if (pin.datatype == DT_STRING)
             gui().setText(ref.table, args[1].text);

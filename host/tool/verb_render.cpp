@@ -56,7 +56,7 @@ void copyToStandardOutput(const std::string& path, std::ostream& out) {
 
 void openAndAnnounce(DspInstance& dsp) {
     dsp.open();
-    for (const PinInfo& pin : dsp.pins())
+    for (const PinEntry& pin : dsp.pins())
         if (pin.isDspPin() && pin.direction == DR_IN)
             dsp.sendStatus(pin.tableIndex, pin.datatype == DT_FSAMPLE ? PS_STREAMING : PS_ONE_SHOT);
     dsp.process(0);
@@ -65,9 +65,9 @@ void openAndAnnounce(DspInstance& dsp) {
 namespace {
 
 // The DSP pins of one direction that are audio pins, or that are not.
-std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bool audio) {
+std::vector<int> dspPins(const std::vector<PinEntry>& pins, int32_t direction, bool audio) {
     std::vector<int> found;
-    for (const PinInfo& pin : pins)
+    for (const PinEntry& pin : pins)
         if (pin.isDspPin() && pin.direction == direction && (pin.datatype == DT_FSAMPLE) == audio)
             found.push_back(pin.tableIndex);
     return found;
@@ -207,7 +207,7 @@ void refuseSharedFiles(const std::vector<std::pair<const char*, std::string>>& f
 }
 
 // What a pin is, for a --set that names one render cannot set.
-const char* notSettable(const PinInfo& pin) {
+const char* notSettable(const PinEntry& pin) {
     if (!pin.isDspPin()) return "a GUI pin, which the DSP half does not read";
     if (pin.direction != DR_IN) return "an output";
     if (pin.datatype == DT_FSAMPLE) return "an audio input, fed from --in or silence";
@@ -215,9 +215,9 @@ const char* notSettable(const PinInfo& pin) {
 }
 
 // HostError for a setting of a pin that is not a control input of the DSP half.
-void refuseUnsettable(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings) {
+void refuseUnsettable(const std::vector<PinEntry>& pins, const std::vector<PinSetting>& settings) {
     for (const PinSetting& setting : settings) {
-        const PinInfo& pin = pins[settingPin(pins, setting.pin)];
+        const PinEntry& pin = pins[settingPin(pins, setting.pin)];
         if (const char* what = notSettable(pin))
             throw HostError("--set " + quotedText(setting.pin) + ": " + quotedText(pin.name) + " is " + what +
                             "; --set takes the module's control inputs");
@@ -256,7 +256,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     requireLoadable(words[0]);
     const Library library(words[0]);
     const ModuleInfo& module = library.module(request.module);
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    const std::vector<PinEntry> pins = library.pinTable(module.index);
     refuseUnsettable(pins, request.settings);
     const size_t audioOutputs = dspPins(pins, DR_OUT, true).size();
     if (!outPath.empty() && audioOutputs == 0)

@@ -36,7 +36,7 @@ void requireNoErrors(const Instance& instance, const std::string& when) {
     if (!instance.errors().empty()) fail(when + ": " + instance.errors().front());
 }
 
-inline std::string pinLabel(const PinInfo& pin) {
+inline std::string pinLabel(const PinEntry& pin) {
     return "pin " + std::to_string(pin.tableIndex) + " " + quotedText(pin.name);
 }
 

@@ -52,11 +52,11 @@ GuiFindings driveGui(CheckContext& c) {
             gui->setEcho(echo.mode);
             gui->initialise();
             std::vector<int> guiPins;
-            for (const PinInfo& pin : gui->pins())
+            for (const PinEntry& pin : gui->pins())
                 if (pin.isGuiPin()) guiPins.push_back(pin.tableIndex);
             TickRequests ticks;
             for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty() && found.protocol.empty(); ++step) {
-                const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
+                const PinEntry& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
                 setRandomInput(*gui, pin, c.random);
                 module_clock::advance(randomPause(c.random));
                 for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {
