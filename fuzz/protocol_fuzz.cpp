@@ -47,7 +47,7 @@
 
 namespace {
 
-using tqhost::PinInfo;
+using tqhost::PinEntry;
 
 struct Module {
     uint32_t index;
@@ -134,10 +134,10 @@ const T& pickFrom(FuzzedDataProvider& in, const std::vector<T>& items) {
 }
 
 std::string quoted(const std::string& text) { return "\"" + tqhost::escapeText(text) + "\""; }
-std::string pinName(const PinInfo& pin) { return quoted(pin.name) + " (" + std::to_string(pin.tableIndex) + ")"; }
+std::string pinName(const PinEntry& pin) { return quoted(pin.name) + " (" + std::to_string(pin.tableIndex) + ")"; }
 
 // The numbers of a list pin's entries ("none=0,space=1" gives 0 and 1).
-std::vector<int32_t> listNumbers(const PinInfo& pin) {
+std::vector<int32_t> listNumbers(const PinEntry& pin) {
     std::string problem;
     std::vector<int32_t> numbers;
     if (pin.listItems)
@@ -151,7 +151,7 @@ double realNumber(FuzzedDataProvider& in) {
 }
 
 // A number the pin can hold: the host's cells and members take it as it is.
-double numberFor(const PinInfo& pin, FuzzedDataProvider& in) {
+double numberFor(const PinEntry& pin, FuzzedDataProvider& in) {
     switch (pin.datatype) {
         case DT_BOOLEAN: return in.ConsumeBool() ? 1.0 : 0.0;
         case DT_LIST: {
@@ -180,14 +180,14 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
     try {
         tqhost::DspInstance dsp(*g_pack, module.index);
         tqhost::DspDrive drive(dsp, /*keepTrace=*/false);
-        std::vector<PinInfo> numberInputs, textInputs, dspPins;
-        for (const PinInfo& pin : dsp.pins()) {
+        std::vector<PinEntry> numberInputs, textInputs, dspPins;
+        for (const PinEntry& pin : dsp.pins()) {
             if (!pin.isDspPin()) continue;
             dspPins.push_back(pin);
             if (pin.direction != DR_IN) continue;
             (pin.datatype == DT_STRING ? textInputs : numberInputs).push_back(pin);
         }
-        std::vector<PinInfo> inputs = numberInputs;
+        std::vector<PinEntry> inputs = numberInputs;
         inputs.insert(inputs.end(), textInputs.begin(), textInputs.end());
         uint32_t framesLeft = kMaxFramesPerInput;
 
@@ -215,7 +215,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                 }
                 case SetNumber: {
                     if (numberInputs.empty()) break;
-                    const PinInfo& pin = pickFrom(in, numberInputs);
+                    const PinEntry& pin = pickFrom(in, numberInputs);
                     const double value = numberFor(pin, in);
                     trace.add("set " + pinName(pin) + " " + numberText(value));
                     if (pin.datatype == DT_FSAMPLE) dsp.setSignal(pin.tableIndex, {});
@@ -223,11 +223,11 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                     break;
                 }
                 case SetSamples: {  // a ramp between two values over the block
-                    std::vector<PinInfo> audio;
-                    for (const PinInfo& pin : numberInputs)
+                    std::vector<PinEntry> audio;
+                    for (const PinEntry& pin : numberInputs)
                         if (pin.datatype == DT_FSAMPLE) audio.push_back(pin);
                     if (audio.empty()) break;
-                    const PinInfo& pin = pickFrom(in, audio);
+                    const PinEntry& pin = pickFrom(in, audio);
                     const auto from = static_cast<float>(realNumber(in)), to = static_cast<float>(realNumber(in));
                     trace.add("set " + pinName(pin) + " ramp " + numberText(from) + " .. " + numberText(to));
                     dsp.setSignal(pin.tableIndex, {});
@@ -238,7 +238,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                 }
                 case SetText: {
                     if (textInputs.empty()) break;
-                    const PinInfo& pin = pickFrom(in, textInputs);
+                    const PinEntry& pin = pickFrom(in, textInputs);
                     const std::string text = textFor(in);
                     trace.add("set " + pinName(pin) + " " + quoted(text));
                     dsp.setText(pin.tableIndex, text);
@@ -246,7 +246,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                 }
                 case Status: {
                     if (inputs.empty()) break;
-                    const PinInfo& pin = pickFrom(in, inputs);
+                    const PinEntry& pin = pickFrom(in, inputs);
                     const int32_t status = in.ConsumeIntegralInRange<int32_t>(PS_STOPPED, PS_STREAMING);
                     ensureOpen();
                     trace.add("status " + pinName(pin) + " " + tqhost::statusName(status));
@@ -277,7 +277,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                     event.time_stamp = dsp.clock() + in.ConsumeIntegralInRange<uint32_t>(0, 5000);
                     const int kind = in.ConsumeIntegralInRange<int>(0, 2);
                     if (kind == 0 && !inputs.empty()) {
-                        const PinInfo& pin = pickFrom(in, inputs);
+                        const PinEntry& pin = pickFrom(in, inputs);
                         event.eventType = EV_PIN_STATUS;
                         event.intParam1 = in.ConsumeIntegralInRange<int32_t>(PS_STOPPED, PS_STREAMING);
                         event.ptrParam = pin.dspIndex;
@@ -296,7 +296,7 @@ void driveDsp(const Module& module, FuzzedDataProvider& in) {
                 }
                 case Connect: {
                     if (dspPins.empty()) break;
-                    const PinInfo& pin = pickFrom(in, dspPins);
+                    const PinEntry& pin = pickFrom(in, dspPins);
                     const bool connected = in.ConsumeBool();
                     trace.add("connect " + pinName(pin) + (connected ? " yes" : " no"));
                     dsp.setConnected(pin.tableIndex, connected);
@@ -346,8 +346,8 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
     try {
         tqhost::module_clock::Control clock(0);
         tqhost::GuiInstance gui(*g_pack, module.index);
-        std::vector<PinInfo> numberPins, textPins, guiPins;
-        for (const PinInfo& pin : gui.pins()) {
+        std::vector<PinEntry> numberPins, textPins, guiPins;
+        for (const PinEntry& pin : gui.pins()) {
             if (!pin.isGuiPin()) continue;
             guiPins.push_back(pin);
             (pin.datatype == DT_STRING ? textPins : numberPins).push_back(pin);
@@ -368,7 +368,7 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
             switch (in.ConsumeIntegralInRange<int>(0, kStepCount - 1)) {
                 case SetNumber: {
                     if (numberPins.empty()) break;
-                    const PinInfo& pin = pickFrom(in, numberPins);
+                    const PinEntry& pin = pickFrom(in, numberPins);
                     const double value = numberFor(pin, in);
                     const bool notify = in.ConsumeBool();
                     trace.add("set " + pinName(pin) + " " + numberText(value) + (notify ? "" : " (not reported)"));
@@ -377,7 +377,7 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                 }
                 case SetText: {
                     if (textPins.empty()) break;
-                    const PinInfo& pin = pickFrom(in, textPins);
+                    const PinEntry& pin = pickFrom(in, textPins);
                     const std::string text = textFor(in);
                     const bool notify = in.ConsumeBool();
                     trace.add("set " + pinName(pin) + " " + quoted(text) + (notify ? "" : " (not reported)"));
@@ -386,7 +386,7 @@ void driveGui(const Module& module, FuzzedDataProvider& in) {
                 }
                 case Notify: {
                     if (guiPins.empty()) break;
-                    const PinInfo& pin = pickFrom(in, guiPins);
+                    const PinEntry& pin = pickFrom(in, guiPins);
                     trace.add("changed " + pinName(pin));
                     gui.notifyChanged(pin.tableIndex);
                     break;

@@ -33,7 +33,7 @@ using tqhost::scenario::Token;
 }
 
 // A pin of every datatype, and two that share a name.
-std::vector<tqhost::PinInfo> pinTable() {
+std::vector<tqhost::PinEntry> pinTable() {
     const struct {
         const char* name;
         int32_t datatype;
@@ -41,9 +41,9 @@ std::vector<tqhost::PinInfo> pinTable() {
     } rows[] = {{"IN", DT_REAL, nullptr},       {"AUDIO IN", DT_FSAMPLE, nullptr}, {"COUNT", DT_INTEGER, nullptr},
                 {"ON", DT_BOOLEAN, nullptr},     {"MODE", DT_LIST, "a=1,b=-2,c"}, {"TEXT", DT_STRING, nullptr},
                 {"Float", DT_REAL, nullptr},     {"Float", DT_REAL, nullptr}};
-    std::vector<tqhost::PinInfo> pins;
+    std::vector<tqhost::PinEntry> pins;
     for (const auto& row : rows) {
-        tqhost::PinInfo& pin = pins.emplace_back();
+        tqhost::PinEntry& pin = pins.emplace_back();
         pin.tableIndex = static_cast<int>(pins.size()) - 1;
         pin.dspIndex = pin.tableIndex;
         pin.name = row.name;
@@ -53,7 +53,7 @@ std::vector<tqhost::PinInfo> pinTable() {
     return pins;
 }
 
-bool fits(double value, const tqhost::PinInfo& pin) {
+bool fits(double value, const tqhost::PinEntry& pin) {
     switch (pin.datatype) {
         case DT_INTEGER: return value == std::trunc(value) && std::fabs(value) <= 2147483648.0;
         case DT_LIST: return value == std::trunc(value) && value >= -32768 && value <= 32767;
@@ -72,7 +72,7 @@ void refusedOrDone(std::string_view line, const char* what, Call&& call) {
     }
 }
 
-void checkToken(const Token& token, std::string_view line, const std::vector<tqhost::PinInfo>& pins) {
+void checkToken(const Token& token, std::string_view line, const std::vector<tqhost::PinEntry>& pins) {
     if (token.quoted) {
         const std::vector<Token> again = tqhost::scenario::tokenize(tqhost::quotedText(token.text));
         if (again.size() != 1 || !again[0].quoted || again[0].text != token.text || !again[0].suffix.empty())
@@ -99,7 +99,7 @@ void checkToken(const Token& token, std::string_view line, const std::vector<tqh
             fail("parsePin took a sample index it should refuse", line);
     });
     // One number pin per token, picked by where the token stands.
-    const tqhost::PinInfo& pin = pins[token.begin % (pins.size() - 1)];
+    const tqhost::PinEntry& pin = pins[token.begin % (pins.size() - 1)];
     if (pin.datatype != DT_STRING)
         refusedOrDone(line, "parseValue", [&] {
             if (!fits(tqhost::scenario::parseValue(token, pin), pin)) fail("a value does not fit " + pin.name, line);
@@ -122,7 +122,7 @@ void checkToken(const Token& token, std::string_view line, const std::vector<tqh
 constexpr int kCheckedTokens = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::vector<tqhost::PinInfo> pins = pinTable();
+    static const std::vector<tqhost::PinEntry> pins = pinTable();
     int checked = 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     for (size_t start = 0; start <= text.size();) {

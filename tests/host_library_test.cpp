@@ -70,7 +70,7 @@ TEST(HostLibrary, ReportsFilesItCannotUseAsPacks) {
 
 TEST(HostLibrary, PinTableNumbersOnlyDspPins) {
     const Library library(fixturePack());
-    const std::vector<PinInfo> pins = library.pinTable(testing::kEngine);
+    const std::vector<PinEntry> pins = library.pinTable(testing::kEngine);
     ASSERT_EQ(pins.size(), 14u);
     struct Expected {
         int table;
@@ -91,7 +91,7 @@ TEST(HostLibrary, PinTableNumbersOnlyDspPins) {
 }
 
 TEST(HostLibrary, FindPinRefusesUnknownAndSharedNames) {
-    std::vector<PinInfo> pins(3);
+    std::vector<PinEntry> pins(3);
     pins[0].name = "Animation Position";
     pins[1].name = "Animation Position";
     pins[1].tableIndex = 1;

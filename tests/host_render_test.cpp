@@ -19,7 +19,7 @@
 #include "four_point_shaper_reference.h"
 #include "host/platform/platform.h"
 #include "host/tool/cli.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/render.h"
 #include "pack.h"
 #include "test_files.h"

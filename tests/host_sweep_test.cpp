@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/tool/cli.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/sweep.h"
 #include "pack.h"
 #include "test_files.h"

@@ -74,7 +74,7 @@ TEST(ModuleReference, PackWithoutReferenceTablesGetsItsOwnPinTables) {
     for (const ModuleInfo& module : fixture.modules()) {
         EXPECT_NE(md.find("<a id=\"" + module.id + "\"></a>"), std::string::npos) << module.id;
         EXPECT_NE(html.find("<section id=\"" + module.id + "\">"), std::string::npos) << module.id;
-        for (const PinInfo& pin : fixture.pinTable(module.index))
+        for (const PinEntry& pin : fixture.pinTable(module.index))
             EXPECT_NE(md.find("| " + std::to_string(pin.tableIndex) + " | `" + pin.name + "` |"), std::string::npos)
                 << module.id << " pin " << pin.tableIndex;
     }

@@ -350,15 +350,15 @@ TEST_P(EveryGuiModule, SettlesAfterEachChange) {
     for (const tqhost::ModuleInfo& module : pack().modules()) {
         module_clock::Control clock(1000);
         tqhost::GuiInstance gui(pack(), module.index);
-        std::vector<tqhost::PinInfo> guiPins;
-        for (const tqhost::PinInfo& pin : gui.pins())
+        std::vector<tqhost::PinEntry> guiPins;
+        for (const tqhost::PinEntry& pin : gui.pins())
             if (pin.isGuiPin()) guiPins.push_back(pin);
         if (guiPins.empty()) continue;
         gui.setEcho(GetParam());
         gui.initialise(1);
         std::mt19937 random(7);
         for (int step = 0; step < 60; ++step) {
-            const tqhost::PinInfo& pin = guiPins[random() % guiPins.size()];
+            const tqhost::PinEntry& pin = guiPins[random() % guiPins.size()];
             gui.log().clear();
             tqhost::checks::setRandomInput(gui, pin, random);
             if (gui.ticksEnabled() && random() % 2 == 0) gui.tick(1);

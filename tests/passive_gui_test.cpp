@@ -40,7 +40,7 @@ TEST(PassiveGuiHalves, ListsEveryModuleWithoutGuiPins) {
     std::set<std::string> withoutGuiPins;
     for (const tqhost::ModuleInfo& module : pack().modules()) {
         const auto pins = pack().pinTable(module.index);
-        if (std::none_of(pins.begin(), pins.end(), [](const tqhost::PinInfo& pin) { return pin.isGuiPin(); }))
+        if (std::none_of(pins.begin(), pins.end(), [](const tqhost::PinEntry& pin) { return pin.isGuiPin(); }))
             withoutGuiPins.insert(module.id);
     }
     EXPECT_EQ(std::set<std::string>(std::begin(kPassiveModules), std::end(kPassiveModules)), withoutGuiPins);

@@ -111,13 +111,13 @@ class PinTables : public ::testing::TestWithParam<ModuleTable> {};
 TEST_P(PinTables, MatchTheModule) {
     const ModuleTable& table = GetParam();
     tqhost::DspInstance dsp(pack(), moduleIndex(table.id));
-    const std::vector<tqhost::PinInfo>& pins = dsp.pins();
+    const std::vector<tqhost::PinEntry>& pins = dsp.pins();
     ASSERT_EQ(pins.size(), table.pins.size()) << table.id;
 
     int dspIndex = 0;
     std::set<void*> members;
     for (size_t i = 0; i < pins.size(); ++i) {
-        const tqhost::PinInfo& pin = pins[i];
+        const tqhost::PinEntry& pin = pins[i];
         const ExpectedPin& expected = table.pins[i];
         const std::string where = std::string(table.id) + " pin " + std::to_string(i) + " \"" + expected.name + "\"";
         EXPECT_EQ(pin.name, expected.name) << where;

@@ -17,7 +17,7 @@ DspInstance::Signal noise(uint32_t seed) {
 }
 
 DrivenPins::DrivenPins(const DspInstance& dsp) {
-    for (const PinInfo& pin : dsp.pins()) {
+    for (const PinEntry& pin : dsp.pins()) {
         if (!pin.isDspPin()) continue;
         if (pin.datatype == DT_FSAMPLE) (pin.direction == DR_IN ? audioIn : audioOut).push_back(pin.tableIndex);
         else if (pin.direction == DR_IN) controls.push_back(pin.tableIndex);
@@ -43,7 +43,7 @@ DspDrive::DspDrive(DspInstance& dsp, bool keepTrace) : m_dsp(dsp), m_pins(dsp), 
     if (!keepTrace) return;
     // [inside the module's request, on the thread that runs the drive]
     m_dsp.setStatusObserver([this](int pin, const ReportedStatus& status) {
-        const PinInfo& info = m_dsp.pin(pin);
+        const PinEntry& info = m_dsp.pin(pin);
         const bool number = info.datatype != DT_STRING && info.datatype != DT_FSAMPLE;
         m_trace.reports.push_back({m_dsp.clock(), pin, status.status, status.clock,
                                    number ? std::bit_cast<uint32_t>(static_cast<float>(m_dsp.value(pin))) : 0u});

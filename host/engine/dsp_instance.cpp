@@ -43,7 +43,7 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
 
     m_state.resize(m_pins.size());
     m_bufferCapacity = std::max<size_t>(kInitialBufferFrames, static_cast<size_t>(m_blockSize));
-    for (const PinInfo& pin : m_pins) {
+    for (const PinEntry& pin : m_pins) {
         if (pin.isDspPin()) m_tableIndexOfDsp.push_back(pin.tableIndex);
         if (!hostOwnsMember(pin)) {
             if (pin.variableAddress != nullptr) poison::fill(pin.variableAddress, pin.datatype);
@@ -63,11 +63,11 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
 // A host writes the members of DSP inputs (their defaults, later their values)
 // and the buffer addresses of audio pins; it only reads output members, and
 // leaves GUI-only members alone. Everything else it poisons before DM_OPEN.
-bool DspInstance::hostOwnsMember(const PinInfo& pin) {
+bool DspInstance::hostOwnsMember(const PinEntry& pin) {
     return pin.isDspPin() && (pin.direction != DR_OUT || pin.datatype == DT_FSAMPLE);
 }
 
-bool DspInstance::stillPoisoned(const PinInfo& pin) const {
+bool DspInstance::stillPoisoned(const PinEntry& pin) const {
     return m_record != nullptr && pin.variableAddress != nullptr && !hostOwnsMember(pin) &&
            poison::holds(pin.variableAddress, pin.datatype);
 }
@@ -80,21 +80,21 @@ DspInstance::~DspInstance() {
     }
 }
 
-const PinInfo& DspInstance::pin(int tableIndex) const {
+const PinEntry& DspInstance::pin(int tableIndex) const {
     if (tableIndex < 0 || static_cast<size_t>(tableIndex) >= m_pins.size())
         throw HostError("no pin " + std::to_string(tableIndex) + " (" + m_module.id + " has " +
                         std::to_string(m_pins.size()) + " pins)");
     return m_pins[tableIndex];
 }
 
-const PinInfo& DspInstance::dspPin(int tableIndex, const char* what) const {
-    const PinInfo& found = pin(tableIndex);
+const PinEntry& DspInstance::dspPin(int tableIndex, const char* what) const {
+    const PinEntry& found = pin(tableIndex);
     if (!found.isDspPin())
         throw HostError(std::string(what) + ": " + quotedText(found.name) + " is a GUI pin, not a DSP pin");
     return found;
 }
 
-const PinInfo* DspInstance::pinOfDspIndex(int32_t dspIndex) const {
+const PinEntry* DspInstance::pinOfDspIndex(int32_t dspIndex) const {
     if (dspIndex < 0 || dspIndex >= dspPinCount()) {
         return nullptr;
     }
@@ -267,7 +267,7 @@ void DspInstance::queueEvent(const ModuleEvent& event) {
 }
 
 void DspInstance::sendStatus(int tableIndex, int32_t status) {
-    const PinInfo& target = dspPin(tableIndex, "status");
+    const PinEntry& target = dspPin(tableIndex, "status");
     ModuleEvent event{};
     event.time_stamp = clock();
     event.eventType = EV_PIN_STATUS;
@@ -318,8 +318,8 @@ HostResult DspInstance::onRequest(int32_t opcode, int32_t index, int32_t value, 
 
 HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
     const std::string request = opcodeName(Half::Dsp, LogEntry::Kind::Request, entry.opcode);
-    auto requestedPin = [&]() -> const PinInfo& {
-        const PinInfo* found = pinOfDspIndex(entry.index);
+    auto requestedPin = [&]() -> const PinEntry& {
+        const PinEntry* found = pinOfDspIndex(entry.index);
         if (found == nullptr)
             throw HostError("DSP pin " + std::to_string(entry.index) + " does not exist (" +
                             std::to_string(dspPinCount()) + " DSP pins)");
@@ -328,7 +328,7 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
     switch (entry.opcode) {
         case HM_PIN_STATUS:
         case HM_PIN_STATUS_AT: {
-            const PinInfo& target = requestedPin();
+            const PinEntry& target = requestedPin();
             if (stillPoisoned(target))
                 noteError(request + " for \"" + target.name +
                           "\", whose member the module never set: it still holds the poison the host wrote "
@@ -342,7 +342,7 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
         case HM_IS_CONNECTED: return m_state[requestedPin().tableIndex].connected ? 1 : 0;
         case HM_SAMPLE_CLOCK: return static_cast<HostResult>(static_cast<uint32_t>(m_reading));
         case HM_PIN_BUFFER: {
-            const PinInfo& target = requestedPin();
+            const PinEntry& target = requestedPin();
             if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
             PinState& state = m_state[target.tableIndex];
             state.handedOut = true;
@@ -362,7 +362,7 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
 
 // ---- pin values ----
 
-void DspInstance::writeMember(const PinInfo& target) {
+void DspInstance::writeMember(const PinEntry& target) {
     void* member = target.variableAddress;
     if (member == nullptr) return;
     const PinState& state = m_state[target.tableIndex];
@@ -378,12 +378,12 @@ void DspInstance::writeMember(const PinInfo& target) {
 
 void DspInstance::ensureBufferCapacity(size_t frames) {
     if (frames <= m_bufferCapacity) return;
-    for (const PinInfo& target : m_pins)
+    for (const PinEntry& target : m_pins)
         if (target.isDspPin() && m_state[target.tableIndex].handedOut)
             throw HostError("block size " + std::to_string(frames) + " is larger than the buffer of \"" +
                             target.name + "\" (" + std::to_string(m_bufferCapacity) +
                             " samples), whose address the module took with HM_PIN_BUFFER");
-    for (const PinInfo& target : m_pins) {
+    for (const PinEntry& target : m_pins) {
         if (!target.isDspPin() || target.datatype != DT_FSAMPLE) continue;
         PinState& state = m_state[target.tableIndex];
         LowArray<float> larger(frames);
@@ -396,7 +396,7 @@ void DspInstance::ensureBufferCapacity(size_t frames) {
 
 void DspInstance::setValue(int tableIndex, double value) {
     requireCallable("set");
-    const PinInfo& target = dspPin(tableIndex, "set");
+    const PinEntry& target = dspPin(tableIndex, "set");
     PinState& state = m_state[tableIndex];
     if (target.datatype == DT_STRING) throw HostError(quotedText(target.name) + " is a text pin");
     checkPinValue(value, shortestText(value), target);
@@ -410,14 +410,14 @@ void DspInstance::setValue(int tableIndex, double value) {
 
 void DspInstance::setText(int tableIndex, std::string_view text) {
     requireCallable("set");
-    const PinInfo& target = dspPin(tableIndex, "set");
+    const PinEntry& target = dspPin(tableIndex, "set");
     if (target.datatype != DT_STRING) throw HostError(quotedText(target.name) + " is not a text pin");
     m_state[tableIndex].text = text;
     writeMember(target);
 }
 
 double DspInstance::value(int tableIndex) const {
-    const PinInfo& target = dspPin(tableIndex, "value");
+    const PinEntry& target = dspPin(tableIndex, "value");
     const PinState& state = m_state[tableIndex];
     const void* member = m_record != nullptr ? target.variableAddress : nullptr;
     switch (target.datatype) {
@@ -435,7 +435,7 @@ double DspInstance::value(int tableIndex) const {
 }
 
 std::string DspInstance::text(int tableIndex) const {
-    const PinInfo& target = dspPin(tableIndex, "text");
+    const PinEntry& target = dspPin(tableIndex, "text");
     if (target.datatype != DT_STRING) throw HostError(quotedText(target.name) + " is not a text pin");
     if (target.variableAddress == nullptr || m_record == nullptr) return m_state[tableIndex].text;
     if (stillPoisoned(target))
@@ -446,13 +446,13 @@ std::string DspInstance::text(int tableIndex) const {
 }
 
 std::span<float> DspInstance::samples(int tableIndex) {
-    const PinInfo& target = dspPin(tableIndex, "samples");
+    const PinEntry& target = dspPin(tableIndex, "samples");
     if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
     return {m_state[tableIndex].samples.data(), static_cast<size_t>(m_blockSize)};
 }
 
 std::span<const float> DspInstance::lastBlock(int tableIndex) const {
-    const PinInfo& target = dspPin(tableIndex, "samples");
+    const PinEntry& target = dspPin(tableIndex, "samples");
     if (target.datatype != DT_FSAMPLE) throw HostError(quotedText(target.name) + " is not an audio pin");
     const size_t frames = m_lastBlockFrames > 0 ? m_lastBlockFrames : static_cast<size_t>(m_blockSize);
     return {m_state[tableIndex].samples.data(), frames};
@@ -464,7 +464,7 @@ std::optional<ReportedStatus> DspInstance::lastStatus(int tableIndex) const {
 }
 
 void DspInstance::setSignal(int tableIndex, Signal signal) {
-    const PinInfo& target = dspPin(tableIndex, "signal");
+    const PinEntry& target = dspPin(tableIndex, "signal");
     if (target.datatype != DT_FSAMPLE || target.direction != DR_IN)
         throw HostError(quotedText(target.name) + " is not an audio input");
     m_state[tableIndex].signal = std::move(signal);

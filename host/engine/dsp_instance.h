@@ -43,8 +43,8 @@ public:
     DspInstance& operator=(const DspInstance&) = delete;
 
     const ModuleInfo& module() const { return m_module; }
-    const std::vector<PinInfo>& pins() const { return m_pins; }
-    const PinInfo& pin(int tableIndex) const;
+    const std::vector<PinEntry>& pins() const { return m_pins; }
+    const PinEntry& pin(int tableIndex) const;
     int pinIndex(std::string_view name) const { return findPin(m_pins, name); }
     int dspPinCount() const { return static_cast<int>(m_tableIndexOfDsp.size()); }
     DspPlugRecord* record() const { return m_record; }  // null once closed
@@ -159,11 +159,11 @@ private:
     void deliverDueEvents(bool includeNow);
     void enqueue(const ModuleEvent& event);
 
-    const PinInfo& dspPin(int tableIndex, const char* what) const;
-    const PinInfo* pinOfDspIndex(int32_t dspIndex) const;
-    static bool hostOwnsMember(const PinInfo& pin);
-    bool stillPoisoned(const PinInfo& pin) const;  // a member the host poisoned, never set since
-    void writeMember(const PinInfo& pin);
+    const PinEntry& dspPin(int tableIndex, const char* what) const;
+    const PinEntry* pinOfDspIndex(int32_t dspIndex) const;
+    static bool hostOwnsMember(const PinEntry& pin);
+    bool stillPoisoned(const PinEntry& pin) const;  // a member the host poisoned, never set since
+    void writeMember(const PinEntry& pin);
     void ensureBufferCapacity(size_t frames);
     void requireCallable(const char* what) const;
     void noteError(std::string text) { m_errors.push_back(std::move(text)); }
@@ -171,7 +171,7 @@ private:
     ModuleInfo m_module;
     DspPlugRecord* m_record = nullptr;
     ProcessEntry m_processEntry = nullptr;
-    std::vector<PinInfo> m_pins;
+    std::vector<PinEntry> m_pins;
     std::vector<PinState> m_state;  // by table index
     std::vector<int> m_tableIndexOfDsp;
     size_t m_bufferCapacity = 0;

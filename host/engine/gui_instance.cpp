@@ -26,7 +26,7 @@ GuiInstance::GuiInstance(const Library& library, uint32_t moduleIndex) {
     m_module = *info;
     m_pins = library.pinTable(moduleIndex);
     m_cells.resize(m_pins.size());
-    for (const PinInfo& pin : m_pins) {
+    for (const PinEntry& pin : m_pins) {
         Cell& cell = m_cells[pin.tableIndex];
         const char* initial = pin.defaultValue ? pin.defaultValue->c_str() : "";
         switch (pin.datatype) {
@@ -66,7 +66,7 @@ GuiInstance::~GuiInstance() {
     }
 }
 
-const PinInfo& GuiInstance::pin(int index) const {
+const PinEntry& GuiInstance::pin(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= m_pins.size())
         throw HostError("no GUI pin " + std::to_string(index) + " (" + m_module.id + " has " +
                         std::to_string(m_pins.size()) + " pins)");

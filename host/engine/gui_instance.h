@@ -101,8 +101,8 @@ public:
     GuiInstance& operator=(const GuiInstance&) = delete;
 
     const ModuleInfo& module() const { return m_module; }
-    const std::vector<PinInfo>& pins() const { return m_pins; }
-    const PinInfo& pin(int index) const;  // GUI pins only
+    const std::vector<PinEntry>& pins() const { return m_pins; }
+    const PinEntry& pin(int index) const;  // GUI pins only
     int pinIndex(std::string_view name) const { return findPin(m_pins, name); }
     GuiPlugRecord* record() const { return m_record; }  // null once closed
     bool isClosed() const { return m_record == nullptr; }
@@ -188,7 +188,7 @@ private:
 
     ModuleInfo m_module;
     GuiPlugRecord* m_record = nullptr;
-    std::vector<PinInfo> m_pins;
+    std::vector<PinEntry> m_pins;
     std::vector<Cell> m_cells;  // by table index
     Echo m_echo;
     bool m_ticksEnabled = false;

@@ -70,11 +70,11 @@ const ModuleInfo& Library::module(std::string_view idOrIndex) const {
                     counted(m_modules.size(), "module") + "; give an id, a name or an index)");
 }
 
-std::vector<PinInfo> Library::pinTable(uint32_t moduleIndex) const {
+std::vector<PinEntry> Library::pinTable(uint32_t moduleIndex) const {
     auto* record = static_cast<DspPlugRecord*>(makeModule(moduleIndex, MODULE_KIND_DSP, &silentHost, nullptr));
     if (record == nullptr)
         throw HostError("makeModule(" + std::to_string(moduleIndex) + ", DSP) returned null");
-    std::vector<PinInfo> pins;
+    std::vector<PinEntry> pins;
     try {
         pins = readPinTable([record](int32_t index, SEPinProperties* props) {
             return record->dispatchEntry(record, DM_PIN_PROPERTIES, index, 0, props, 0.0f);
@@ -84,7 +84,7 @@ std::vector<PinInfo> Library::pinTable(uint32_t moduleIndex) const {
         throw;
     }
     record->dispatchEntry(record, DM_CLOSE, 0, 0, nullptr, 0.0f);
-    for (PinInfo& pin : pins) pin.variableAddress = nullptr;  // the instance is gone
+    for (PinEntry& pin : pins) pin.variableAddress = nullptr;  // the instance is gone
     return pins;
 }
 

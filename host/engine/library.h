@@ -29,7 +29,7 @@ public:
 
     // The pin table of a module, read from a DSP half made for the purpose
     // and closed again.
-    std::vector<PinInfo> pinTable(uint32_t moduleIndex) const;
+    std::vector<PinEntry> pinTable(uint32_t moduleIndex) const;
 
     // The raw exports.
     int32_t getModuleProperties(uint32_t index, ModuleProperties* properties) const;

@@ -24,8 +24,8 @@ bool isDspPinEntry(int32_t flags) {
     return (flags & IO_UI_COMMUNICATION) == 0 || (flags & IO_UI_DUAL) != 0;
 }
 
-std::vector<PinInfo> readPinTable(const PinQuery& query) {
-    std::vector<PinInfo> pins;
+std::vector<PinEntry> readPinTable(const PinQuery& query) {
+    std::vector<PinEntry> pins;
     int dspIndex = 0;
     for (int index = 0;; ++index) {
         if (index == kMaxPinTableEntries)
@@ -34,7 +34,7 @@ std::vector<PinInfo> readPinTable(const PinQuery& query) {
         SEPinProperties props;
         std::memset(&props, 0, sizeof props);
         if (query(index, &props) == 0) break;
-        PinInfo pin;
+        PinEntry pin;
         pin.tableIndex = index;
         pin.name = props.name != nullptr ? props.name : "";
         pin.direction = props.direction;
@@ -85,9 +85,9 @@ HostResult addressResult(const void* address) {
     return static_cast<HostResult>(static_cast<intptr_t>(bits));
 }
 
-int findPin(const std::vector<PinInfo>& pins, std::string_view name) {
+int findPin(const std::vector<PinEntry>& pins, std::string_view name) {
     int found = -1;
-    for (const PinInfo& pin : pins) {
+    for (const PinEntry& pin : pins) {
         if (pin.name != name) continue;
         if (found >= 0)
             throw HostError("pin name " + echoText(name) + " is used by pins " +
@@ -99,7 +99,7 @@ int findPin(const std::vector<PinInfo>& pins, std::string_view name) {
     return found;
 }
 
-int pinIndex(const std::vector<PinInfo>& pins, std::string_view number) {
+int pinIndex(const std::vector<PinEntry>& pins, std::string_view number) {
     if (pins.empty()) throw HostError("no pin " + echoText(number) + ": the module has no pins");
     return static_cast<int>(readWhole(number, "pin index", 0, static_cast<long long>(pins.size()) - 1));
 }

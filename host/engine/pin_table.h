@@ -32,7 +32,7 @@ struct ModuleInfo {
 };
 
 // One entry of a module's pin table (DM_PIN_PROPERTIES).
-struct PinInfo {
+struct PinEntry {
     int tableIndex = 0;  // also the GUI pin index
     std::string name;
     int32_t direction = DR_IN;
@@ -70,15 +70,15 @@ using PinQuery = std::function<int32_t(int32_t index, SEPinProperties* record)>;
 
 // Queries entries 0, 1, 2, ... until the module answers 0, clearing the
 // record before each query, and numbers the DSP pins.
-std::vector<PinInfo> readPinTable(const PinQuery& query);
+std::vector<PinEntry> readPinTable(const PinQuery& query);
 
 // The address as a host-callback result; HostError when it does not fit.
 HostResult addressResult(const void* address);
 
 // The table index of the pin called `name`; HostError when there is none or
 // when several pins share the name (they must then be named by index).
-int findPin(const std::vector<PinInfo>& pins, std::string_view name);
+int findPin(const std::vector<PinEntry>& pins, std::string_view name);
 // The table index written as a number; HostError when the table has no such entry.
-int pinIndex(const std::vector<PinInfo>& pins, std::string_view number);
+int pinIndex(const std::vector<PinEntry>& pins, std::string_view number);
 
 }  // namespace tqhost

@@ -10,7 +10,7 @@
 
 namespace tqhost {
 
-double checkPinValue(double value, std::string_view token, const PinInfo& pin) {
+double checkPinValue(double value, std::string_view token, const PinEntry& pin) {
     const std::string what = quotedText(pin.name) + ", " + datatypeName(pin.datatype);
     switch (pin.datatype) {
         case DT_INTEGER:
@@ -26,7 +26,7 @@ double checkPinValue(double value, std::string_view token, const PinInfo& pin) {
     throw HostError(quotedText(pin.name) + " is a " + datatypeName(pin.datatype) + " pin; it takes no number");
 }
 
-double parsePinValue(std::string_view text, const PinInfo& pin) {
+double parsePinValue(std::string_view text, const PinEntry& pin) {
     if (auto number = parseNumber(text)) return checkPinValue(*number, text, pin);
     if (auto truth = parseYesNo(text)) return *truth ? 1.0 : 0.0;
     if (pin.listItems) {
@@ -45,13 +45,13 @@ PinSetting parseSetting(std::string_view text) {
     return {std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
 }
 
-int settingPin(const std::vector<PinInfo>& pins, const std::string& pin) {
-    const bool named = std::any_of(pins.begin(), pins.end(), [&](const PinInfo& p) { return p.name == pin; });
+int settingPin(const std::vector<PinEntry>& pins, const std::string& pin) {
+    const bool named = std::any_of(pins.begin(), pins.end(), [&](const PinEntry& p) { return p.name == pin; });
     if (!named && parseNumber(pin)) return pinIndex(pins, pin);
     return findPin(pins, pin);
 }
 
-void refuseRepeatedSettings(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings) {
+void refuseRepeatedSettings(const std::vector<PinEntry>& pins, const std::vector<PinSetting>& settings) {
     for (size_t i = 0; i < settings.size(); ++i)
         for (size_t j = 0; j < i; ++j)
             if (settingPin(pins, settings[i].pin) == settingPin(pins, settings[j].pin))
@@ -65,7 +65,7 @@ namespace {
 template <class Instance>
 void applyTo(Instance& instance, const PinSetting& setting) {
     const int index = settingPin(instance.pins(), setting.pin);
-    const PinInfo& pin = instance.pins()[index];
+    const PinEntry& pin = instance.pins()[index];
     if (pin.datatype == DT_STRING)
         instance.setText(index, setting.value);
     else

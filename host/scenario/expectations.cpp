@@ -11,7 +11,7 @@ namespace tqhost::scenario {
 
 // What `expect` would have to say to hold now.
 std::string Runner::recordedValue(const PinRef& ref) {
-    const PinInfo& pin = currentPins()[ref.table];
+    const PinEntry& pin = currentPins()[ref.table];
     if (unset(ref))
         throw HostError("cannot record " + label(ref) + ": it is unset (no default, and nothing wrote it yet)");
     if (!onDsp() || pin.datatype != DT_FSAMPLE || ref.sample) return shown(ref);
@@ -25,7 +25,7 @@ std::string Runner::recordedValue(const PinRef& ref) {
 
 void Runner::expect(const Args& args) {
     const PinRef ref = parsePin(args[0], currentPins());
-    const PinInfo& pin = currentPins()[ref.table];
+    const PinEntry& pin = currentPins()[ref.table];
     const std::string label = this->label(ref);
     if (m_recording != nullptr) {
         recorded(args, recordedValue(ref));

@@ -12,7 +12,7 @@ namespace tqhost::scenario {
 
 void Runner::set(const Args& args) {
     const PinRef ref = parsePin(args[0], currentPins());
-    const PinInfo& pin = currentPins()[ref.table];
+    const PinEntry& pin = currentPins()[ref.table];
     if (onDsp() && !ref.sample && pin.datatype == DT_FSAMPLE && pin.direction == DR_IN && !args[1].quoted &&
         isSignalWord(args[1].text)) {
         setSignal(ref.table, args);

@@ -355,7 +355,7 @@ bool Runner::unset(const PinRef& ref) {
 
 std::string Runner::shown(const PinRef& ref) {
     if (unset(ref)) return "unset";
-    const PinInfo& pin = currentPins()[ref.table];
+    const PinEntry& pin = currentPins()[ref.table];
     if (pin.datatype == DT_STRING) return quotedText(onDsp() ? dsp().text(ref.table) : gui().text(ref.table));
     if (!onDsp()) return formatNumber(gui().value(ref.table), pin.datatype);
     if (pin.datatype != DT_FSAMPLE) return formatNumber(dsp().value(ref.table), pin.datatype);

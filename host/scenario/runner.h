@@ -89,7 +89,7 @@ private:
         if (!m_dsp && !m_gui) throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
         return m_current == Half::Dsp;
     }
-    const std::vector<PinInfo>& currentPins() { return onDsp() ? dsp().pins() : gui().pins(); }
+    const std::vector<PinEntry>& currentPins() { return onDsp() ? dsp().pins() : gui().pins(); }
     RequestLog& currentLog() { return onDsp() ? dsp().log() : gui().log(); }
 
     // ---- commands (runner.cpp) ----

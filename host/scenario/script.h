@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/base/exit_code.h"
 #include "host/engine/library.h"
 
 namespace tqhost {
-
-enum ExitCode { kExitOk = 0, kExitExpectationFailed = 1, kExitUsage = 2 };
 
 // Runs a scenario. Results of print, clock, log and dispatch go to `out`;
 // failed expectations and module faults go to `err` as "NAME:LINE: message"

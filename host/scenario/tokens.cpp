@@ -67,7 +67,7 @@ std::vector<Token> tokenize(std::string_view line) {
     }
 }
 
-double parseValue(const Token& token, const PinInfo& pin) { return parsePinValue(token.text, pin); }
+double parseValue(const Token& token, const PinEntry& pin) { return parsePinValue(token.text, pin); }
 
 int32_t parseStatus(const Token& token) {
     if (token.text == "stopped") return PS_STOPPED;
@@ -92,7 +92,7 @@ bool closeEnough(double actual, double expected) {
     return std::fabs(actual - expected) <= 1e-5 * std::max(1.0, std::fabs(expected));
 }
 
-PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins) {
+PinRef parsePin(const Token& token, const std::vector<PinEntry>& pins) {
     std::string name = token.text;
     std::string suffix = token.suffix;
     if (!token.quoted) {

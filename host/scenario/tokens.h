@@ -30,7 +30,7 @@ inline constexpr long long kMaxBlockSize = 1 << 20;
 std::vector<Token> tokenize(std::string_view line);
 
 // A number for a pin: a number, yes/no, or the name of one of its list entries.
-double parseValue(const Token& token, const PinInfo& pin);
+double parseValue(const Token& token, const PinEntry& pin);
 // one-shot, streaming, stopped or a number.
 int32_t parseStatus(const Token& token);
 // A whole number of the int32_t range, named `what` when it is not one.
@@ -48,6 +48,6 @@ struct PinRef {
 };
 
 // A pin by name or table index, with [N] for one sample of an audio pin.
-PinRef parsePin(const Token& token, const std::vector<PinInfo>& pins);
+PinRef parsePin(const Token& token, const std::vector<PinEntry>& pins);
 
 }  // namespace tqhost::scenario

@@ -5,9 +5,9 @@
 
 namespace tqhost::scenario {
 
-Word pinWord(const PinInfo& pin) { return {pin.name, true}; }
+Word pinWord(const PinEntry& pin) { return {pin.name, true}; }
 
-Word valueWord(const PinInfo& pin, double value, const std::string& text) {
+Word valueWord(const PinEntry& pin, double value, const std::string& text) {
     if (pin.datatype == DT_STRING) return {text, true};
     return {formatNumber(value, pin.datatype)};
 }

@@ -25,9 +25,9 @@ struct Step {
 };
 
 // The pin by its name, in quotes.
-Word pinWord(const PinInfo& pin);
+Word pinWord(const PinEntry& pin);
 // A value for the pin as scenarios show it: a number, or a text in quotes.
-Word valueWord(const PinInfo& pin, double value, const std::string& text);
+Word valueWord(const PinEntry& pin, double value, const std::string& text);
 
 // "# " and each comment line (line breaks in it become blanks), then a step a line.
 std::string writeScenario(const std::vector<std::string>& comments, const std::vector<Step>& steps);

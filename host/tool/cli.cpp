@@ -9,7 +9,7 @@
 #include "host/base/text.h"
 #include "host/engine/pin_table.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/verbs.h"
 
 namespace tqhost {

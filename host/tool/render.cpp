@@ -10,15 +10,15 @@ namespace tqhost {
 
 void openAndAnnounce(DspInstance& dsp) {
     dsp.open();
-    for (const PinInfo& pin : dsp.pins())
+    for (const PinEntry& pin : dsp.pins())
         if (pin.isDspPin() && pin.direction == DR_IN)
             dsp.sendStatus(pin.tableIndex, pin.datatype == DT_FSAMPLE ? PS_STREAMING : PS_ONE_SHOT);
     dsp.process(0);
 }
 
-std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bool audio) {
+std::vector<int> dspPins(const std::vector<PinEntry>& pins, int32_t direction, bool audio) {
     std::vector<int> found;
-    for (const PinInfo& pin : pins)
+    for (const PinEntry& pin : pins)
         if (pin.isDspPin() && pin.direction == direction && (pin.datatype == DT_FSAMPLE) == audio)
             found.push_back(pin.tableIndex);
     return found;

@@ -20,7 +20,7 @@ namespace tqhost {
 void openAndAnnounce(DspInstance& dsp);
 
 // The DSP pins of one direction that are audio pins, or that are not.
-std::vector<int> dspPins(const std::vector<PinInfo>& pins, int32_t direction, bool audio);
+std::vector<int> dspPins(const std::vector<PinEntry>& pins, int32_t direction, bool audio);
 
 struct RenderRequest {
     std::string module;               // id or catalogue index

@@ -19,20 +19,20 @@ constexpr float kSweepRate = 44100.0f;
 constexpr int32_t kSweepBlock = 64;
 constexpr const char* kShaperId = "tq_4Shaping";
 
-bool isNumberPin(const PinInfo& pin) { return pin.datatype != DT_STRING; }
+bool isNumberPin(const PinEntry& pin) { return pin.datatype != DT_STRING; }
 
 std::string floatText(double value) { return shortestText(static_cast<float>(value)); }
 
 // Pins shown by their name, or "NAME (pin N)" when the name is not unique.
-std::string pinLabel(const std::vector<PinInfo>& pins, int index) {
+std::string pinLabel(const std::vector<PinEntry>& pins, int index) {
     int sharing = 0;
-    for (const PinInfo& pin : pins) sharing += pin.name == pins[index].name;
+    for (const PinEntry& pin : pins) sharing += pin.name == pins[index].name;
     return sharing > 1 ? pins[index].name + " (pin " + std::to_string(index) + ")" : pins[index].name;
 }
 
 // The points of the sweep as the pin holds them: floats, or whole numbers
 // for integer, boolean and list pins.
-std::vector<double> stepValues(const SweepRequest& request, const PinInfo& pin) {
+std::vector<double> stepValues(const SweepRequest& request, const PinEntry& pin) {
     checkPinValue(request.from, shortestText(request.from), pin);
     checkPinValue(request.to, shortestText(request.to), pin);
     const bool whole = pin.datatype != DT_REAL && pin.datatype != DT_FSAMPLE;
@@ -51,9 +51,9 @@ void sweepDsp(const Library& library, const ModuleInfo& module, const SweepReque
     dsp.setBlockSize(kSweepBlock);
     for (const PinSetting& setting : request.settings) applySetting(dsp, setting);
     openAndAnnounce(dsp);
-    const PinInfo& input = dsp.pin(swept);
+    const PinEntry& input = dsp.pin(swept);
     std::vector<int> outputs;
-    for (const PinInfo& pin : dsp.pins())
+    for (const PinEntry& pin : dsp.pins())
         if (pin.isDspPin() && pin.direction == DR_OUT && isNumberPin(pin)) {
             outputs.push_back(pin.tableIndex);
             result.outputs.push_back({pinLabel(dsp.pins(), pin.tableIndex), {}});
@@ -64,7 +64,7 @@ void sweepDsp(const Library& library, const ModuleInfo& module, const SweepReque
         if (input.datatype != DT_FSAMPLE) dsp.sendStatus(swept, PS_ONE_SHOT);
         dsp.process(static_cast<uint32_t>(dsp.blockSize()));
         for (size_t k = 0; k < outputs.size(); ++k) {
-            const PinInfo& pin = dsp.pin(outputs[k]);
+            const PinEntry& pin = dsp.pin(outputs[k]);
             if (pin.datatype == DT_FSAMPLE)
                 result.outputs[k].values.push_back(dsp.lastBlock(outputs[k]).back());
             else if (dsp.isUnset(outputs[k]))
@@ -87,7 +87,7 @@ void sweepGui(const Library& library, const ModuleInfo& module, const SweepReque
         fixed[settingPin(gui.pins(), setting.pin)] = true;
     }
     std::vector<int> outputs;
-    for (const PinInfo& pin : gui.pins())
+    for (const PinEntry& pin : gui.pins())
         if (pin.isGuiPin() && isNumberPin(pin) && !fixed[pin.tableIndex]) {
             outputs.push_back(pin.tableIndex);
             result.outputs.push_back({pinLabel(gui.pins(), pin.tableIndex), {}});
@@ -108,10 +108,10 @@ SweepResult runSweep(const Library& library, const SweepRequest& request) {
     if (request.steps < 2) throw HostError("--steps must be 2 or more");
     const ModuleInfo& module = library.module(request.module);
     if (request.curve && module.id != kShaperId) throw HostError("--curve applies to " + std::string(kShaperId) + " only");
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    const std::vector<PinEntry> pins = library.pinTable(module.index);
     refuseRepeatedSettings(pins, request.settings);
     const int swept = settingPin(pins, request.pin);
-    const PinInfo& pin = pins[swept];
+    const PinEntry& pin = pins[swept];
     if (pin.direction != DR_IN && !pin.isGuiPin())
         throw HostError(quotedText(pin.name) + " is an output; sweep an input");
     if (!isNumberPin(pin)) throw HostError(quotedText(pin.name) + " is a text pin; sweep a number pin");

@@ -9,7 +9,7 @@
 
 #include "host/base/text.h"
 #include "host/media/svg_plot.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/verbs.h"
 #include "host/validate/validate_checks.h"
 

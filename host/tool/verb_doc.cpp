@@ -57,7 +57,7 @@ std::string kindName(int32_t datatype) {
     return datatypeName(datatype);
 }
 
-std::string directionText(const PinInfo& pin) {
+std::string directionText(const PinEntry& pin) {
     const std::string way = pin.direction == DR_IN ? "in" : pin.direction == DR_OUT ? "out" : directionName(pin.direction);
     return pin.isGuiPin() ? way + ", GUI" : way;
 }
@@ -68,7 +68,7 @@ Span optionalCode(const std::optional<std::string>& value) { return value ? Span
 std::vector<PinDoc> plainRows(size_t pinCount) { return std::vector<PinDoc>(pinCount, PinDoc{1, "", ""}); }
 
 // One table row per reference row: a run of alike pins is shown once, with its index range.
-Table pinTable(const ModuleInfo& module, const std::vector<PinInfo>& pins, std::span<const PinDoc> rows) {
+Table pinTable(const ModuleInfo& module, const std::vector<PinEntry>& pins, std::span<const PinDoc> rows) {
     const size_t described = describedPins(rows);
     if (described != pins.size())
         throw HostError("the reference table of " + module.id + " describes " + std::to_string(described) +
@@ -76,8 +76,8 @@ Table pinTable(const ModuleInfo& module, const std::vector<PinInfo>& pins, std::
     Table table{{"Index", "Name", "Direction", "Datatype", "Default", "List items", "Meaning", "Unit and range"}, {}};
     size_t at = 0;
     for (const PinDoc& row : rows) {
-        const PinInfo& first = pins[at];
-        const PinInfo& last = pins[at + row.count - 1];
+        const PinEntry& first = pins[at];
+        const PinEntry& last = pins[at + row.count - 1];
         for (size_t i = at; i < at + row.count; ++i)
             if (pins[i].direction != first.direction || pins[i].datatype != first.datatype ||
                 pins[i].flags != first.flags || pins[i].listItems != first.listItems)
@@ -144,8 +144,8 @@ std::string picture(const Library& library, const ModuleInfo& module, const Pict
 }
 
 // Which half a scenario creates: the DSP half of a module with DSP pins, else the GUI half.
-Span halfToCreate(const ModuleInfo& module, const std::vector<PinInfo>& pins) {
-    const bool dsp = std::any_of(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
+Span halfToCreate(const ModuleInfo& module, const std::vector<PinEntry>& pins) {
+    const bool dsp = std::any_of(pins.begin(), pins.end(), [](const PinEntry& pin) { return pin.isDspPin(); });
     if (dsp)
         return prose("In a scenario, create its DSP half, `dsp " + module.id +
                      "`: the module has DSP pins, which the audio engine feeds.");
@@ -172,7 +172,7 @@ ModuleSection moduleSection(const Library& library, const ModuleInfo& module, co
         section.paragraphs.push_back({{Inline::Kind::emphasis, why, {}}});
         return section;
     }
-    std::vector<PinInfo> pins;
+    std::vector<PinEntry> pins;
     try {
         pins = library.pinTable(module.index);
     } catch (const HostError&) {

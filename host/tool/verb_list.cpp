@@ -4,7 +4,7 @@
 #include "host/validate/isolation.h"
 #include "host/engine/library.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/base/text.h"
 #include "host/tool/json_text.h"
 #include "host/tool/verbs.h"

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "host/engine/library.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/base/text.h"
 #include "host/tool/json_text.h"
 #include "host/tool/verbs.h"
@@ -25,10 +25,10 @@ int pins(const Arguments& args, std::ostream& out, std::ostream&) {
     requireLoadable(args.words()[0]);
     const Library library(args.words()[0]);
     const ModuleInfo& module = library.module(args.words()[1]);
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    const std::vector<PinEntry> pins = library.pinTable(module.index);
     if (args.has("--json")) {
         Json list = Json::array();
-        for (const PinInfo& pin : pins)
+        for (const PinEntry& pin : pins)
             list.push_back({{"index", pin.tableIndex},
                             {"name", pin.name},
                             {"direction", directionName(pin.direction)},
@@ -41,11 +41,11 @@ int pins(const Arguments& args, std::ostream& out, std::ostream&) {
         out << jsonText({{"index", module.index}, {"id", module.id}, {"pins", list}}) << '\n';
         return kExitOk;
     }
-    const auto dspPins = std::count_if(pins.begin(), pins.end(), [](const PinInfo& pin) { return pin.isDspPin(); });
+    const auto dspPins = std::count_if(pins.begin(), pins.end(), [](const PinEntry& pin) { return pin.isDspPin(); });
     out << module.id << " (index " << module.index << "): " << counted(pins.size(), "pin") << ", " << counted(static_cast<size_t>(dspPins), "DSP pin") << '\n';
     std::vector<std::vector<std::string>> rows = {
         {"INDEX", "NAME", "DIRECTION", "DATATYPE", "FLAGS", "DEFAULT", "LIST", "DSP"}};
-    for (const PinInfo& pin : pins)
+    for (const PinEntry& pin : pins)
         rows.push_back({std::to_string(pin.tableIndex), quotedText(pin.name), directionName(pin.direction),
                         datatypeName(pin.datatype), flagsText(pin.flags),
                         pin.defaultValue ? quotedText(*pin.defaultValue) : "-",

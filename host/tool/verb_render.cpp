@@ -56,7 +56,7 @@ std::function<void(uint64_t, uint64_t)> progressBar(std::ostream& err) {
 }
 
 // What a pin is, for a --set that names one render cannot set.
-const char* notSettable(const PinInfo& pin) {
+const char* notSettable(const PinEntry& pin) {
     if (!pin.isDspPin()) return "a GUI pin, which the DSP half does not read";
     if (pin.direction != DR_IN) return "an output";
     if (pin.datatype == DT_FSAMPLE) return "an audio input, fed from --in or silence";
@@ -64,9 +64,9 @@ const char* notSettable(const PinInfo& pin) {
 }
 
 // HostError for a setting of a pin that is not a control input of the DSP half.
-void refuseUnsettable(const std::vector<PinInfo>& pins, const std::vector<PinSetting>& settings) {
+void refuseUnsettable(const std::vector<PinEntry>& pins, const std::vector<PinSetting>& settings) {
     for (const PinSetting& setting : settings) {
-        const PinInfo& pin = pins[settingPin(pins, setting.pin)];
+        const PinEntry& pin = pins[settingPin(pins, setting.pin)];
         if (const char* what = notSettable(pin))
             throw HostError("--set " + quotedText(setting.pin) + ": " + quotedText(pin.name) + " is " + what +
                             "; --set takes the module's control inputs");
@@ -120,7 +120,7 @@ RenderOptions readOptions(const Arguments& args) {
 
 // HostError for what the module cannot take: a --set of a pin that is not a
 // control input of its DSP half, or --out without an audio output.
-void refuseForModule(const ModuleInfo& module, const std::vector<PinInfo>& pins, const RenderOptions& options) {
+void refuseForModule(const ModuleInfo& module, const std::vector<PinEntry>& pins, const RenderOptions& options) {
     refuseRepeatedSettings(pins, options.request.settings);
     refuseUnsettable(pins, options.request.settings);
     if (!options.outPath.empty() && dspPins(pins, DR_OUT, true).empty())
@@ -129,7 +129,7 @@ void refuseForModule(const ModuleInfo& module, const std::vector<PinInfo>& pins,
 
 // Opens --in into `input`: HostError for a file without frames; its warnings,
 // and channels that do not match the module's audio inputs, told on `err`.
-void openInput(std::optional<AudioReader>& input, const std::string& inPath, const std::vector<PinInfo>& pins,
+void openInput(std::optional<AudioReader>& input, const std::string& inPath, const std::vector<PinEntry>& pins,
                std::ostream& err) {
     input.emplace(inPath);
     if (input->frames() == 0) throw HostError(inPath + ": the file holds no frames");
@@ -193,7 +193,7 @@ int render(const Arguments& args, std::ostream& out, std::ostream& err) {
     requireLoadable(options.library);
     const Library library(options.library);
     const ModuleInfo& module = library.module(options.request.module);
-    const std::vector<PinInfo> pins = library.pinTable(module.index);
+    const std::vector<PinEntry> pins = library.pinTable(module.index);
     refuseForModule(module, pins, options);
     std::optional<AudioReader> input;
     if (!options.inPath.empty()) {

@@ -12,7 +12,7 @@
 #include "host/base/numbers.h"
 #include "host/base/output_file.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/tool/validate_baseline.h"
 #include "host/tool/validate_printer.h"
 #include "host/tool/verbs.h"

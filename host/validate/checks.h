@@ -73,7 +73,7 @@ inline std::string gridPlace(float rate, int32_t block) {
     return "at " + shortestText(rate) + " Hz, block size " + std::to_string(block);
 }
 
-inline std::string pinLabel(const PinInfo& pin) {
+inline std::string pinLabel(const PinEntry& pin) {
     return "pin " + std::to_string(pin.tableIndex) + " " + quotedText(pin.name);
 }
 

@@ -95,7 +95,7 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
     const int blocks = std::max(3, (c.quick ? 1024 : 4096) / block);
     const TimeBound bound(kGridDriveSeconds);
     for (int round = 0; round < blocks && !found.settled(wanted) && (round < 3 || !bound.over()); ++round) {
-        const PinInfo* changed = changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
+        const PinEntry* changed = changeAControlNowAndThen(drive, c.random, static_cast<uint32_t>(block));
         // The scenario announces the change at once, not later in the block.
         if (changed != nullptr && recording != nullptr) recordChange(*recording, dsp, *changed);
         const uint32_t start = dsp.clock();

@@ -55,7 +55,7 @@ GuiFindings driveGui(CheckContext& c) {
             gui->setEcho(echo);
             gui->initialise();
             std::vector<int> guiPins;
-            for (const PinInfo& pin : gui->pins())
+            for (const PinEntry& pin : gui->pins())
                 if (pin.isGuiPin()) guiPins.push_back(pin.tableIndex);
             TickRequests ticks;
             int32_t held = 0;  // how long the oldest held report has waited, ms
@@ -69,7 +69,7 @@ GuiFindings driveGui(CheckContext& c) {
                 module_clock::advance(step);
             };
             for (int step = 0; step < (c.quick ? 50 : 300) && !guiPins.empty() && found.protocol.empty(); ++step) {
-                const PinInfo& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
+                const PinEntry& pin = gui->pin(guiPins[c.random() % guiPins.size()]);
                 setRandomInput(*gui, pin, c.random);
                 pause();
                 for (int tick = static_cast<int>(c.random() % 4); ticking && tick > 0 && gui->ticksEnabled(); --tick) {

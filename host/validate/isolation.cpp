@@ -6,7 +6,7 @@
 #include "host/engine/dsp_instance.h"
 #include "host/engine/gui_instance.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/base/text.h"
 
 namespace tqhost {

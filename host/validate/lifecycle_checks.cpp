@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/validate/isolation.h"
 #include "host/validate/validate_child.h"
 

@@ -7,14 +7,14 @@ namespace tqhost::checks {
 
 namespace {
 
-bool samePin(const PinInfo& a, const PinInfo& b) {
+bool samePin(const PinEntry& a, const PinEntry& b) {
     return a.name == b.name && a.direction == b.direction && a.datatype == b.datatype && a.flags == b.flags &&
            a.defaultValue == b.defaultValue && a.listItems == b.listItems;
 }
 
 // The table of one DSP half asked a second time must match the first, member addresses included.
 void askTwice(DspInstance& dsp) {
-    std::vector<PinInfo> again = readPinTable([&](int32_t index, SEPinProperties* props) {
+    std::vector<PinEntry> again = readPinTable([&](int32_t index, SEPinProperties* props) {
         return dsp.dispatch(DM_PIN_PROPERTIES, index, 0, props);
     });
     if (again.size() != dsp.pins().size())
@@ -29,7 +29,7 @@ void askTwice(DspInstance& dsp) {
 
 void pinTableWellFormed(CheckContext& c) {
     const auto dsp = makeDsp(c);
-    for (const PinInfo& pin : dsp->pins()) {
+    for (const PinEntry& pin : dsp->pins()) {
         if (pin.name.empty()) fail("pin " + std::to_string(pin.tableIndex) + " has no name");
         if (pin.direction != DR_IN && pin.direction != DR_OUT)
             fail(pinLabel(pin) + " has the unknown direction " + std::to_string(pin.direction));
@@ -62,8 +62,8 @@ void pinTableStable(CheckContext& c) {
         fail("two instances have pin tables of " + std::to_string(first.pins().size()) + " and " +
              std::to_string(second.pins().size()) + " entries");
     for (size_t i = 0; i < first.pins().size(); ++i) {
-        const PinInfo& a = first.pins()[i];
-        const PinInfo& b = second.pins()[i];
+        const PinEntry& a = first.pins()[i];
+        const PinEntry& b = second.pins()[i];
         if (!samePin(a, b)) fail(pinLabel(a) + " is described differently by a second instance");
         if (a.variableAddress != nullptr && a.variableAddress == b.variableAddress)
             fail(pinLabel(a) + " is bound to the same member address in two instances; the instances share its value");

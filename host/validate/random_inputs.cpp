@@ -25,7 +25,7 @@ std::string randomText(std::mt19937& random) {
     return text;
 }
 
-double randomPinValue(const PinInfo& pin, std::mt19937& random) {
+double randomPinValue(const PinEntry& pin, std::mt19937& random) {
     switch (pin.datatype) {
         case DT_BOOLEAN: return random() % 2;
         case DT_INTEGER: return std::uniform_int_distribution<int>(-100, 1000)(random);
@@ -39,11 +39,11 @@ double randomPinValue(const PinInfo& pin, std::mt19937& random) {
     return randomNumber(random);
 }
 
-const PinInfo* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within) {
+const PinEntry* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within) {
     const std::vector<int>& controls = drive.pins().controls;
     if (controls.empty() || random() % 4 != 0) return nullptr;
     DspInstance& dsp = drive.dsp();
-    const PinInfo& pin = dsp.pin(controls[random() % controls.size()]);
+    const PinEntry& pin = dsp.pin(controls[random() % controls.size()]);
     setRandomInput(dsp, pin, random);
     ModuleEvent event{};
     event.time_stamp = dsp.clock() + static_cast<uint32_t>(random() % within);

@@ -16,11 +16,11 @@ double randomNumber(std::mt19937& random);
 std::string randomText(std::mt19937& random);
 // A value for the pin: 0 or 1 for a boolean, one of the list's numbers (now
 // and then one outside it) for a list, else a whole or random number.
-double randomPinValue(const PinInfo& pin, std::mt19937& random);
+double randomPinValue(const PinEntry& pin, std::mt19937& random);
 
 // Gives the pin of a half (DSP or GUI) a random text or a random value.
 template <class Half>
-void setRandomInput(Half& half, const PinInfo& pin, std::mt19937& random) {
+void setRandomInput(Half& half, const PinEntry& pin, std::mt19937& random) {
     if (pin.datatype == DT_STRING)
         half.setText(pin.tableIndex, randomText(random));
     else
@@ -30,6 +30,6 @@ void setRandomInput(Half& half, const PinInfo& pin, std::mt19937& random) {
 // One call in four: a random value or text on one control input of the
 // drive, announced by a one-shot status a random 0 .. `within` - 1 frames
 // from now. The pin changed, if any.
-const PinInfo* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within);
+const PinEntry* changeAControlNowAndThen(DspDrive& drive, std::mt19937& random, uint32_t within);
 
 }  // namespace tqhost::checks

@@ -55,7 +55,7 @@ public:
     }
 
     void step() {
-        const PinInfo* changed = changeAControlNowAndThen(m_drive, m_random, 1);
+        const PinEntry* changed = changeAControlNowAndThen(m_drive, m_random, 1);
         m_drive.run(kBlock);
         if (m_recording != nullptr) {
             if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);  // announced at once, as here
@@ -107,7 +107,7 @@ public:
     GuiScript(CheckContext& c, uint32_t seed) : m_gui(makeGui(c)), m_random(seed) {
         const module_clock::Control time(m_reading);
         m_gui->initialise();
-        for (const PinInfo& pin : m_gui->pins())
+        for (const PinEntry& pin : m_gui->pins())
             if (pin.isGuiPin()) m_pins.push_back(pin.tableIndex);
         endStep();
     }
@@ -115,7 +115,7 @@ public:
     void step() {
         const module_clock::Control time(m_reading);
         if (!m_pins.empty()) {
-            const PinInfo& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
+            const PinEntry& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
             setRandomInput(*m_gui, pin, m_random);
         }
         m_reading += static_cast<int32_t>(m_random() % 100);
@@ -343,7 +343,7 @@ void scheduledCallsDelivered(CheckContext& c) {
     dsp.setBlockSize(kBlock);
     // Short values make short periods and time-outs: up to 50 ms, if the pin counts seconds.
     std::uniform_real_distribution<double> shortValue(0.0, 0.05);
-    for (const PinInfo& pin : dsp.pins())
+    for (const PinEntry& pin : dsp.pins())
         if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype != DT_FSAMPLE && pin.datatype != DT_STRING)
             dsp.setValue(pin.tableIndex, pin.datatype == DT_REAL ? shortValue(c.random) : randomPinValue(pin, c.random));
     dsp.open();

@@ -99,7 +99,7 @@ Drive drive(CheckContext& c, float rate, int32_t block, bool timing) {
                        (timing || found.systemCall.empty());
          ++call) {
         if (!pins.controls.empty() && c.random() % 4 == 0) {
-            const PinInfo& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
+            const PinEntry& pin = dsp.pin(pins.controls[c.random() % pins.controls.size()]);
             setRandomInput(dsp, pin, c.random);
             dsp.sendStatus(pin.tableIndex, PS_ONE_SHOT);
             if (recording != nullptr) recordChange(*recording, dsp, pin);

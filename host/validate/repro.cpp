@@ -139,7 +139,7 @@ void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t 
     for (int pin : inputs) recording.add("status", {scenario::pinWord(drive.dsp().pin(pin)), Word{"streaming"}});
 }
 
-void recordChange(Recording& recording, const DspInstance& dsp, const PinInfo& pin) {
+void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin) {
     const bool text = pin.datatype == DT_STRING;
     recording.add("set", {scenario::pinWord(pin), scenario::valueWord(pin, text ? 0.0 : dsp.value(pin.tableIndex),
                                                                       text ? dsp.text(pin.tableIndex) : "")});

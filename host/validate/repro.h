@@ -44,7 +44,7 @@ void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo
 // playNoise(seed) on every audio input, each then streaming;
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
 // a control input changed and announced with a one-shot status now;
-void recordChange(Recording& recording, const DspInstance& dsp, const PinInfo& pin);
+void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin);
 // a process call (DspDrive::run).
 void recordProcess(Recording& recording, uint32_t frames);
 

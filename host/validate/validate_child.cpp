@@ -16,7 +16,7 @@
 #include "host/base/output_file.h"
 #include "host/base/text.h"
 #include "host/platform/platform.h"
-#include "host/scenario/script.h"
+#include "host/base/exit_code.h"
 #include "host/validate/repro.h"
 
 namespace tqhost {
