@@ -54,5 +54,5 @@ echo "every packed example scenario passes"
 listing=$("$@" ./tqhost.exe list tq_kWEAVE.sem | tr -d '\r')  # Windows line ends
 printf '%s\n' "$listing" | head -1
 printf '%s\n' "$listing" | grep -q "^file version $version.0$" || { echo "no file version $version.0"; exit 1; }
-modules=$("$@" ./tqhost.exe list "$build/bin/tq_kWEAVE.sem" | grep -c '^[0-9]')
+modules=$("$@" "$build/bin/tqhost.exe" list "$build/bin/tq_kWEAVE.sem" | grep -c '^[0-9]')
 [ "$(printf '%s\n' "$listing" | grep -c '^[0-9]')" -eq "$modules" ] || { echo "the packed .sem does not list $modules modules"; exit 1; }
