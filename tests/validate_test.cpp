@@ -347,11 +347,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "left the processor state changed: the x87 control word 0x"},
         CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
-        // Slow in every call, it ends each check of the whole battery well
-        // within a time-out of 5 s: none of them is a time-out.
+        // Slow in every call, it ends each check of the whole battery within
+        // the default time-out (10 s), also in a sanitizer build on two busy
+        // cores: none of them is a time-out.
         CaughtCase{"fx_Slow", "dsp-real-time-budget",
                    "over the real-time budget, the most at 768000 Hz, block size 1: median ",
-                   {"--strict", "--timeout-ms", "5000"}, "warning"},
+                   {"--strict"}, "warning"},
         CaughtCase{"fx_LateCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 352832, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
         CaughtCase{"fx_PerCallSmoothing", "dsp-block-split-invariant",

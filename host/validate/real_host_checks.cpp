@@ -167,6 +167,23 @@ void runAlone(Script& script, int count) {
     script.close();
 }
 
+// The first drive alone of a check takes its steps for at most this long (but
+// never fewer than kLeastSteps), and every other drive of the check as many:
+// a module slow at each step ends the check early, not at the time-out.
+constexpr double kFirstDriveSeconds = 0.25;
+constexpr int kLeastSteps = 8;
+
+// Drives `script` alone as `runAlone` does, but stops early once its time is
+// up; the steps it took.
+template <class Script>
+int runFirstAlone(const CheckContext& c, Script& script) {
+    const TimeBound bound(kFirstDriveSeconds);
+    int step = 0;
+    for (; step < steps(c) && (step < kLeastSteps || !bound.over()); ++step) script.step();
+    script.close();
+    return step;
+}
+
 template <class Script>
 void requireSameAsAlone(const Script& alone, const Script& together, const std::string& half,
                         const std::string& how) {
@@ -180,9 +197,10 @@ void requireSameAsAlone(const Script& alone, const Script& together, const std::
 template <class Script>
 void requireIndependent(CheckContext& c, const uint32_t (&seeds)[2], const std::string& half) {
     std::deque<Script> alone, together;
-    for (uint32_t seed : seeds) runAlone(alone.emplace_back(c, seed), steps(c));
+    const int count = runFirstAlone(c, alone.emplace_back(c, seeds[0]));
+    runAlone(alone.emplace_back(c, seeds[1]), count);
     for (uint32_t seed : seeds) together.emplace_back(c, seed);
-    for (int step = 0; step < steps(c); ++step)
+    for (int step = 0; step < count; ++step)
         for (Script& script : together) script.step();
     for (Script& script : together) script.close();
     for (int i = 0; i < 2; ++i) requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
@@ -201,7 +219,8 @@ void instancesAtOnce(CheckContext& c) {
     uint32_t seeds[kAudioThreads];
     for (uint32_t& seed : seeds) seed = c.random();
     std::deque<DspScript> serial;
-    for (uint32_t seed : seeds) runAlone(serial.emplace_back(c, seed), steps(c));
+    const int count = runFirstAlone(c, serial.emplace_back(c, seeds[0]));
+    for (size_t i = 1; i < kAudioThreads; ++i) runAlone(serial.emplace_back(c, seeds[i]), count);
 
     std::deque<DspScript> threaded;
     for (uint32_t seed : seeds) threaded.emplace_back(c, seed);
@@ -224,7 +243,7 @@ void instancesAtOnce(CheckContext& c) {
     };
     std::vector<std::thread> threads;
     for (DspScript& script : threaded)
-        threads.emplace_back(together([&script, &c] { runAlone(script, steps(c)); }));
+        threads.emplace_back(together([&script, count] { runAlone(script, count); }));
     threads.emplace_back(together([&gui, &c] {
         for (int step = 0; step < steps(c); ++step)
             for (GuiScript& script : gui) script.step();
