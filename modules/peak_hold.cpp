@@ -57,13 +57,14 @@ void GUI_tq_PeakHold::onGuiPinValueChange(SeGuiPin* pin) {
     }
 }
 
-// The hold ends at the first tick later than m_peakTime + m_holdMs, in the
-// clock's wrap-around arithmetic.
+// The hold ends at the first tick more than m_holdMs after m_peakTime. The
+// time since the peak is the clock readings' difference, which stays right
+// when the clock wraps around between them.
 bool GUI_tq_PeakHold::onTick() {
     m_position = getPin(kPosition)->getValueFloat();
     m_peak = getPin(kPeak)->getValueFloat();
     m_fall = getPin(kFall)->getValueFloat();
-    if (tq::wrappingAdd(m_peakTime, m_holdMs) >= tq::millisecondClock()) return true;
+    if (tq::wrappingSub(tq::millisecondClock(), m_peakTime) <= m_holdMs) return true;
 
     m_peak = m_fall * m_peak;
     getPin(kPeak)->setValueFloat(m_peak);

@@ -1,6 +1,6 @@
 // tq_PeakHold through our host under every echo of the host, with a controlled
 // millisecond clock: the reset, the nine ignored changes, the peak capped at
-// 1.0, the hold time, the geometric fall to below 0.001, and the hold test
+// 1.0, the hold time, the geometric fall to below 0.001, and the hold time
 // across the end of the clock's 32-bit range.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "se_sdk2/millisecond_clock.h"
 #include "tests/gui_clock_fixture.h"
 #include "tests/gui_text_fixture.h"
 
@@ -162,19 +163,21 @@ TEST_P(PeakHold, SettingsArePickedUpAtTheNextChangeAndTheFallStartsFromPin1) {
     EXPECT_EQ(gui.value(kPeak), static_cast<double>(0.4f * 0.25f));
 }
 
-// peakTime + holdMs wraps around in 32 bits; the signed comparison then finds
-// the hold already over.
-TEST_P(PeakHold, TheHoldTestWrapsAroundAtTheEndOfTheClockRange) {
+// The hold is measured from the peak by the clock readings' difference, so a
+// peak taken just before the clock wraps to negative is held for its whole
+// hold time and then falls, and the longest hold time holds.
+TEST_P(PeakHold, TheHoldLastsItsTimeWhenTheClockWrapsAround) {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     struct Case {
         const char* what;
         int32_t peakAt;
         int32_t holdMs;
-        int32_t tickAt;
+        bool fallsAfterTheHold;  // false: the tick after the hold lies beyond the clock's range
     };
     const Case cases[] = {
-        {"peak 100 ms before the clock wraps", kMax - 100, 500, kMax - 50},
-        {"hold time of 2147483647 ms", 10000, kMax, 10001},
+        {"peak 100 ms before the clock wraps", kMax - 100, 500, true},
+        {"peak 100 ms after the clock wraps", tq::wrappingAdd(kMax, 100), 500, true},
+        {"hold time of 2147483647 ms", 10000, kMax, false},
     };
     for (const Case& c : cases) {
         startCounting();
@@ -182,8 +185,14 @@ TEST_P(PeakHold, TheHoldTestWrapsAroundAtTheEndOfTheClockRange) {
         gui.setValue(kPeak, 0.0, false);
         moveTo(0.8, c.peakAt);
         moveTo(0.1, c.peakAt);
-        ASSERT_TRUE(host.tickAt(c.tickAt));
-        EXPECT_EQ(gui.value(kPeak), static_cast<double>(0.4f)) << c.what;
+        ASSERT_TRUE(gui.ticksEnabled()) << c.what;
+        for (int32_t after : {1, c.holdMs}) {
+            ASSERT_TRUE(host.tickAt(tq::wrappingAdd(c.peakAt, after)));
+            EXPECT_EQ(gui.value(kPeak), static_cast<double>(0.8f)) << c.what << ": held " << after << " ms after";
+        }
+        if (!c.fallsAfterTheHold) continue;
+        ASSERT_TRUE(host.tickAt(tq::wrappingAdd(c.peakAt, c.holdMs + 1)));
+        EXPECT_EQ(gui.value(kPeak), static_cast<double>(0.4f)) << c.what << ": falls after the hold";
     }
 }
 
