@@ -20,6 +20,7 @@
 #include "host/platform/platform.h"
 #include "host/tool/cli.h"
 #include "host/base/exit_code.h"
+#include "host/media/csv_file.h"
 #include "host/tool/render.h"
 #include "pack.h"
 #include "test_files.h"
@@ -142,6 +143,30 @@ TEST(HostRender, ControlCsvAndTheInputFilesRate) {
               0);
     EXPECT_EQ(fileText(folder.file("c.csv")),
               "clock,seconds,pin,value\n0,0,\"Float\",10\n110250,5,\"Float\",0\n");
+}
+
+// Every pin name of the control CSV is quoted, a quote in it doubled, so that
+// any name (a pack's names are its own) leaves the row's four fields intact.
+TEST(HostRender, ControlCsvQuotesPinNamesTheStandardWay) {
+    std::ostringstream out;
+    {
+        ControlCsvFile control("-", 2, out);
+        for (const char* pin : {"Float", "Say \"hi\"", "\"", "a,b", "two\nlines"}) control.add(1, pin, 0.5);
+        control.file().commit();
+    }
+    EXPECT_EQ(out.str(),
+              "clock,seconds,pin,value\n"
+              "1,0.5,\"Float\",0.5\n"
+              "1,0.5,\"Say \"\"hi\"\"\",0.5\n"
+              "1,0.5,\"\"\"\",0.5\n"
+              "1,0.5,\"a,b\",0.5\n"
+              "1,0.5,\"two\nlines\",0.5\n");
+    struct FieldCase {
+        const char* text;
+        const char* field;
+    } fields[] = {{"plain", "plain"}, {"", ""}, {"a,b", "\"a,b\""}, {"x\"y", "\"x\"\"y\""},
+                  {"cr\r", "\"cr\r\""}, {"lf\n", "\"lf\n\""}};
+    for (const FieldCase& c : fields) EXPECT_EQ(csvField(c.text), c.field) << c.text;
 }
 
 #if !defined(_WIN32) && !defined(TQ_SANITIZE)  // sanitizers hold freed memory back for a while

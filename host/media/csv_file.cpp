@@ -6,11 +6,14 @@
 
 namespace tqhost {
 
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\n") == std::string::npos) return text;
+std::string quotedCsvField(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+std::string csvField(const std::string& text) {
+    return text.find_first_of(",\"\r\n") == std::string::npos ? text : quotedCsvField(text);
 }
 
 ControlCsvFile::ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput)
@@ -19,8 +22,8 @@ ControlCsvFile::ControlCsvFile(const std::string& path, int sampleRate, std::ost
 }
 
 void ControlCsvFile::add(uint32_t clock, const std::string& pin, double value) {
-    m_file.stream() << clock << ',' << shortestText(static_cast<double>(clock) / m_sampleRate) << ",\"" << pin
-                    << "\"," << shortestText(static_cast<float>(value)) << '\n';
+    m_file.stream() << clock << ',' << shortestText(static_cast<double>(clock) / m_sampleRate) << ','
+                    << quotedCsvField(pin) << ',' << shortestText(static_cast<float>(value)) << '\n';
     ++m_rows;
 }
 

@@ -11,12 +11,14 @@
 
 namespace tqhost {
 
-// The text as it is, or in double quotes (a quote doubled) when it holds a
-// comma, a quote or a line break.
+// The text in double quotes, each quote in it doubled.
+std::string quotedCsvField(const std::string& text);
+// The text as it is, or quoted (quotedCsvField) when it holds a comma, a
+// quote, a carriage return or a line break.
 std::string csvField(const std::string& text);
 
-// The --control-out file: opened before the first frame, a row per report;
-// "-" streams the rows to standard output.
+// The --control-out file: opened before the first frame, a row per report,
+// its pin name always quoted; "-" streams the rows to standard output.
 class ControlCsvFile {
 public:
     ControlCsvFile(const std::string& path, int sampleRate, std::ostream& standardOutput);
