@@ -61,15 +61,9 @@ TEST(HonestExitChild, DISABLED_ClosesItsOutputsAndRunsOn) {
 
 // A child that closes both outputs and runs on is still killed at the time-out.
 TEST(HonestExit, QuietChildIsKilledAtTheTimeOut) {
-#ifdef _WIN32
-    const std::string self = testing::binaryFile("tq_tests.exe");
-#else
-    const std::string self = testing::binaryFile("tq_tests");
-#endif
     const auto started = std::chrono::steady_clock::now();
-    const ChildRun run = runChild({self, "--gtest_also_run_disabled_tests",
-                                   "--gtest_filter=HonestExitChild.DISABLED_ClosesItsOutputsAndRunsOn"},
-                                  1000, "");
+    const ChildRun run =
+        runChild(testing::testProgramRunning("HonestExitChild.DISABLED_ClosesItsOutputsAndRunsOn"), 1000, "");
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(run.timedOut) << run.ending << "\n" << run.out << run.err;
     EXPECT_EQ(run.ending, "killed after 1000 ms without progress");

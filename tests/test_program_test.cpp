@@ -1,5 +1,13 @@
-// The test program itself, as its main (test_main.cpp) sets it up.
+// The test program itself, as its main (test_main.cpp) sets it up, and its
+// scratch folders.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/platform/platform.h"
+#include "host_test_support.h"
+#include "test_files.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -34,3 +42,27 @@ TEST(TestProgram, ATestsFirstTraceStartsNoThread) {
 
 }  // namespace
 #endif
+
+namespace {
+
+// Run only as the child of the next test: makes a scratch folder of the same
+// name as the parent's, with a file of its own in it.
+TEST(ScratchFolderChild, DISABLED_MakesTheSameName) {
+    const ScratchFolder folder("same_name");
+    std::ofstream(folder.file("mine.txt")) << "child";
+}
+
+// Folders of one name are each their own, in one test program and across
+// test programs that run at once on the machine.
+TEST(ScratchFolder, FoldersOfOneNameAreEachTheirOwn) {
+    const ScratchFolder first("same_name"), second("same_name");
+    EXPECT_NE(first.path(), second.path());
+    std::ofstream(first.file("mine.txt")) << "parent";
+    const tqhost::ChildRun run =
+        tqhost::runChild(tqhost::testing::testProgramRunning("ScratchFolderChild.DISABLED_MakesTheSameName"), 60000, "");
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << run.ending << "\n" << run.out << run.err;
+    EXPECT_EQ(fileText(first.file("mine.txt")), "parent") << "another test program wrote in this one's folder";
+    EXPECT_TRUE(std::filesystem::is_directory(second.path()));
+}
+
+}  // namespace
