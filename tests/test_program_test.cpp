@@ -58,8 +58,8 @@ TEST(ScratchFolder, FoldersOfOneNameAreEachTheirOwn) {
     const ScratchFolder first("same_name"), second("same_name");
     EXPECT_NE(first.path(), second.path());
     std::ofstream(first.file("mine.txt")) << "parent";
-    const tqhost::ChildRun run =
-        tqhost::runChild(tqhost::testing::testProgramRunning("ScratchFolderChild.DISABLED_MakesTheSameName"), 60000, "");
+    const tqhost::ChildRun run = tqhost::runChild(
+        tqhost::testing::testProgramRunning("ScratchFolderChild.DISABLED_MakesTheSameName"), 60000, "");
     EXPECT_TRUE(run.exited && run.exitCode == 0) << run.ending << "\n" << run.out << run.err;
     EXPECT_EQ(fileText(first.file("mine.txt")), "parent") << "another test program wrote in this one's folder";
     EXPECT_TRUE(std::filesystem::is_directory(second.path()));

@@ -30,9 +30,11 @@ struct ChildRun {
 };
 
 // Runs the program args[0] with the arguments args[1...], capturing both of
-// its outputs. It is killed when `timeoutMs` pass without progress: the clock
-// starts again at every line of standard output that begins with `progressMark`
-// (never, when the mark is empty).
+// its outputs; its standard input is empty, and it inherits no other file or
+// handle of this process. It is killed when `timeoutMs` pass without
+// progress: the clock starts again at every line of standard output that
+// begins with `progressMark` (never, when the mark is empty). A child still
+// running when this process ends, however it ends, is ended with it.
 ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::string_view progressMark);
 
 // Prepares a child process of the tool for faults of the code it drives: on

@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -42,10 +44,23 @@ ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::stri
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    // Where close_range is missing, the child closes every descriptor up to this.
+    rlimit files{};
+    const int openFiles =
+        getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536 ? static_cast<int>(files.rlim_cur) : 65536;
     const pid_t pid = fork();
     if (pid == 0) {
-        dup2(outPipe[1], STDOUT_FILENO);
-        dup2(errPipe[1], STDERR_FILENO);
+        // The child holds its two pipes, standard input from /dev/null and
+        // nothing else of the parent's, and ends with the parent (the thread
+        // that forked it, which waits here until the child has ended).
+        const int noInput = open("/dev/null", O_RDONLY);
+        if (noInput < 0 || dup2(noInput, STDIN_FILENO) < 0 || dup2(outPipe[1], STDOUT_FILENO) < 0 ||
+            dup2(errPipe[1], STDERR_FILENO) < 0)
+            _exit(127);
+        if (close_range(3, ~0u, 0) != 0)
+            for (int fd = 3; fd < openFiles; ++fd) close(fd);
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         execv(argv[0], argv.data());
         const char* reason = std::strerror(errno);
         [[maybe_unused]] ssize_t ignored = write(STDERR_FILENO, reason, std::strlen(reason));

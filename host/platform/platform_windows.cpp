@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "host/base/output_file.h"
 #include "host/platform/platform.h"
@@ -75,6 +76,75 @@ LONG WINAPI endOnSystemFault(EXCEPTION_POINTERS* info) {
     return endOnFault(info);
 }
 
+// The job that every child of this process starts in. Its only handle
+// closes when this process ends, however it ends, and that ends the children
+// it left running (and theirs), so that none lives on holding what it has
+// open. Null where the system has none to give.
+HANDLE childrenJob() {
+    static const HANDLE job = [] {
+        HANDLE job = CreateJobObjectA(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (job != nullptr &&
+            !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(job);
+            job = nullptr;
+        }
+        return job;
+    }();
+    return job;
+}
+
+struct ChildStart {
+    bool created = false;
+    DWORD error = 0;  // when not created
+    PROCESS_INFORMATION process{};
+};
+
+// Starts the program in the children's job, with the standard handles given
+// (inheritable ones; no input when `input` is invalid) and no other handle
+// of this process: the inherited handles are listed, so that a child never
+// holds a pipe or file made inheritable for something else (by this process,
+// or by another of its threads for another child). Where the system cannot
+// start a child in a job, it starts outside one.
+ChildStart startChild(const std::string& program, std::string& commandLine, HANDLE input, HANDLE output,
+                      HANDLE error) {
+    HANDLE inherited[3] = {output, error, input};
+    const DWORD inheritedCount = input == INVALID_HANDLE_VALUE ? 2 : 3;
+    auto create = [&](HANDLE job) {
+        ChildStart start;
+        SIZE_T listSize = 0;
+        InitializeProcThreadAttributeList(nullptr, 2, 0, &listSize);
+        std::vector<char> listMemory(listSize);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
+        if (!InitializeProcThreadAttributeList(list, 2, 0, &listSize)) {
+            start.error = GetLastError();
+            return start;
+        }
+        STARTUPINFOEXA startup{};
+        startup.StartupInfo.cb = sizeof startup;
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = input == INVALID_HANDLE_VALUE ? nullptr : input;
+        startup.StartupInfo.hStdOutput = output;
+        startup.StartupInfo.hStdError = error;
+        startup.lpAttributeList = list;
+        if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                      inheritedCount * sizeof(HANDLE), nullptr, nullptr) &&
+            (job == nullptr ||
+             UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job, sizeof job, nullptr, nullptr)))
+            start.created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                           EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &startup.StartupInfo,
+                                           &start.process) != 0;
+        if (!start.created) start.error = GetLastError();
+        DeleteProcThreadAttributeList(list);
+        return start;
+    };
+    const HANDLE job = childrenJob();
+    ChildStart start = create(job);
+    if (!start.created && job != nullptr) start = create(nullptr);
+    return start;
+}
+
 }  // namespace
 
 ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::string_view progressMark) {
@@ -99,24 +169,20 @@ ChildRun runChild(const std::vector<std::string>& args, int timeoutMs, std::stri
     }
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outWrite;
-    startup.hStdError = errWrite;
-    PROCESS_INFORMATION process{};
-    const BOOL created = CreateProcessA(args[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    const HANDLE noInput =
+        CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0, nullptr);
+    const ChildStart start = startChild(args[0], commandLine, noInput, outWrite, errWrite);
     CloseHandle(outWrite);
     CloseHandle(errWrite);
-    if (!created) {
-        run.ending = "cannot start " + args[0] + ": " + platform::systemMessage(GetLastError(), args[0]);
+    if (noInput != INVALID_HANDLE_VALUE) CloseHandle(noInput);
+    if (!start.created) {
+        run.ending = "cannot start " + args[0] + ": " + platform::systemMessage(start.error, args[0]);
         CloseHandle(outRead);
         CloseHandle(errRead);
         return run;
     }
     run.started = true;
+    const PROCESS_INFORMATION& process = start.process;
     CloseHandle(process.hThread);
 
     // One reader per pipe; the progress mark is looked for in standard output.
