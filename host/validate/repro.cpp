@@ -62,7 +62,7 @@ Played playInAChild(const Library& library, const std::string& text) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() /
         ("tqhost-repro-" + std::to_string(output_system::processId()) + "-" + std::to_string(++made) + ".run");
-    std::ofstream(file, std::ios::binary) << text;
+    if (!(std::ofstream(file, std::ios::binary) << text)) throw HostError("cannot write " + file.string());
     const ChildRun run = runChild({toolExecutable(), "run", library.path(), file.string()}, kDefaultTimeoutMs, "");
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -123,22 +123,17 @@ private:
         }
     }
 
-    // The count of step i (its first word) as small as still fails: 1, 2,
-    // 4, ... up to the first that does, then the gap below it halved.
+    // The count of step i (its first word) as small as still fails: 1, the
+    // usual case, else the gap between a count that passes and one that
+    // fails halved until they meet.
     void leastCount(size_t i) {
         auto fails = [&](unsigned long long count) {
             std::vector<Step> candidate = m_steps;
             candidate[i].args[0].text = std::to_string(count);
             return tried(std::move(candidate));
         };
-        unsigned long long failing = std::stoull(m_steps[i].args[0].text), passing = 0;
-        for (unsigned long long shorter = 1; shorter < failing; shorter *= 2) {
-            if (fails(shorter)) {
-                failing = shorter;
-                break;
-            }
-            passing = shorter;
-        }
+        unsigned long long failing = std::stoull(m_steps[i].args[0].text), passing = 1;
+        if (failing <= 1 || fails(1)) return;
         while (failing - passing > 1 && !m_bound.over()) {
             const unsigned long long middle = passing + (failing - passing) / 2;
             (fails(middle) ? failing : passing) = middle;
