@@ -166,6 +166,33 @@ INSTANTIATE_TEST_SUITE_P(
                    "t.run:2: cannot open nothing_here.csv"}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
+// Sanitizer builds count no heap calls, so their host skips expect-heap-kept.
+#ifdef TQ_SANITIZE
+#define kHeapKeptExpectations "0 expectations"
+#else
+#define kHeapKeptExpectations "2 expectations"
+#endif
+
+// A repeat block plays its lines at its end, as often as it says; a failure
+// inside names the line and the repetition. Cycles of the fixture's halves
+// keep no heap after the first.
+INSTANTIATE_TEST_SUITE_P(
+    Repeats, HostScript,
+    ::testing::Values(
+        ScriptCase{"lines_played_n_times", "dsp 0\nblocksize 4\nopen\nrepeat 3\nprocess 4\nclock\nend\nclock\n",
+                   kExitOk, "clock 4\nclock 8\nclock 12\nclock 12\n", ""},
+        ScriptCase{"failure_names_its_repetition", "dsp 0\nopen\nrepeat 2\nprocess 1\nexpect LENGTH 4\nend\n",
+                   kExitExpectationFailed, "2 expectations, 2 failed",
+                   "t.run:5: repetition 1 of 2: \"LENGTH\": expected 4, got 3\n"
+                   "t.run:5: repetition 2 of 2: \"LENGTH\": expected 4, got 3\n"},
+        ScriptCase{"error_inside_stops_there", "repeat 2\ndsp 0\nprocess x\nend\n", kExitUsage, "",
+                   "t.run:3: repetition 1 of 2: \"x\" is not a number (frame count)"},
+        ScriptCase{"cycles_keep_no_heap",
+                   "repeat 20\ndsp fx_Engine\nblocksize 64\nopen\nprocess 64\nclose\nend\nexpect-heap-kept 0\n"
+                   "repeat 20\ngui fx_Panel\ninitialise\nclose\nend\nexpect-heap-kept 0\n",
+                   kExitOk, kHeapKeptExpectations ", 0 failed", ""}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
 // Noise follows its seed's sequence whatever the block size; a CSV file plays
 // its numbers in order and then silence.
 TEST(HostScriptSignals, NoiseAndFilesDoNotDependOnTheBlockSize) {

@@ -154,6 +154,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "t.run:2: unknown command"}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
+// A repeat block: a count of at least 1, an end for each repeat, no block
+// inside another; what the block kept is judged only after one.
+INSTANTIATE_TEST_SUITE_P(
+    Repeat, StrictScenario,
+    ::testing::Values(
+        LineCase{"repeat_zero_times", "repeat 0\nend\n", kExitUsage,
+                 "t.run:1: \"0\" is out of range (repetition count: 1 to 1000000)\n"},
+        LineCase{"repeat_without_end", "dsp 0\nrepeat 2\nopen\n", kExitUsage, "t.run:2: repeat without end\n"},
+        LineCase{"end_without_repeat", "dsp 0\nend\n", kExitUsage, "t.run:2: end without repeat\n"},
+        LineCase{"repeat_inside_repeat", "repeat 2\nrepeat 2\nend\nend\n", kExitUsage,
+                 "t.run:2: a repeat block inside a repeat block\n"},
+        LineCase{"heap_kept_without_a_block", "dsp 0\nexpect-heap-kept 0\n", kExitUsage,
+                 "t.run:2: expect-heap-kept follows a repeat block"},
+        LineCase{"heap_kept_fraction", "repeat 1\nend\nexpect-heap-kept 0.5\n", kExitUsage,
+                 "t.run:3: \"0.5\" is not a whole number (byte count)\n"}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
 // run --record refuses to record poison as a golden value, naming the pin.
 TEST(StrictRecord, RefusesAnUnsetPin) {
     const Library library(testing::fixturePack());
@@ -162,6 +179,17 @@ TEST(StrictRecord, RefusesAnUnsetPin) {
     std::vector<std::string> lines;
     EXPECT_EQ(recordScript(library, script, "t.run", out, err, lines), kExitUsage);
     EXPECT_EQ(err.str(), "t.run:2: cannot record \"INITIALISED\": it is unset (no default, and nothing wrote it yet)\n");
+}
+
+// An expectation in a repeat block has one line for many repetitions: nothing to record it in.
+TEST(StrictRecord, RefusesAnExpectationInARepeatBlock) {
+    const Library library(testing::fixturePack());
+    std::istringstream script("dsp 0\nopen\nrepeat 2\nprocess 1\nexpect LENGTH ?\nend\n");
+    std::ostringstream out, err;
+    std::vector<std::string> lines;
+    EXPECT_EQ(recordScript(library, script, "t.run", out, err, lines), kExitUsage);
+    EXPECT_EQ(err.str(), "t.run:5: repetition 1 of 2: cannot record an expectation inside a repeat block: one line, "
+                         "many repetitions\n");
 }
 
 // CSV files of `load`: every field read by the same parse, a directory refused.

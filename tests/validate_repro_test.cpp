@@ -55,6 +55,9 @@ struct ReproCase {
     std::string validateReason;  // in the report and in the scenario's opening comment
     std::string runReason;       // in what `tqhost run` says of the scenario on the faulty pack
     std::vector<std::string> options = {};
+    // What `tqhost run` says of the scenario on the healthy twin: a module
+    // fault is no expectation, so a scenario that ends in one counts none.
+    std::string healthySummary = "1 expectation, 0 failed";
 };
 
 void PrintTo(const ReproCase& c, std::ostream* out) { *out << c.name; }
@@ -95,7 +98,7 @@ TEST_P(Repro, ScenarioFailsOnTheFaultAndPassesWithout) {
     EXPECT_NE(faultyErr.str().find(c.runReason), std::string::npos) << faultyErr.str();
     std::ostringstream healthyOut, healthyErr;
     EXPECT_EQ(runTool({"run", healthyTwin(), file}, healthyOut, healthyErr), kExitOk) << healthyErr.str();
-    EXPECT_NE(healthyOut.str().find("1 expectation, 0 failed"), std::string::npos) << healthyOut.str();
+    EXPECT_NE(healthyOut.str().find(c.healthySummary), std::string::npos) << healthyOut.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +129,25 @@ INSTANTIATE_TEST_SUITE_P(
                   ":10: expected the module to be asleep, it is awake"},
         // Every check in the tool itself: the same scenario.
         ReproCase{"nan_in_process", "fx_NaN", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 44100 Hz",
-                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}}
+                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}},
+        // The 81st open of the pack faults: the least repetitions that fail on a pack loaded anew.
+        ReproCase{"pool_of_80", "fx_PoolOf80", "dsp-lifecycle",
+                  "round 81: HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
+                  ":6: repetition 81 of 81: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
+                  {}, "0 expectations, 0 failed"},
+        // A fault at the first open: one cycle, written as its lines.
+        ReproCase{"open_fault_cycle", "fx_OpenFault", "dsp-lifecycle",
+                  "round 1: HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
+                  ":5: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"late_call", "fx_LateCallFault", "dsp-scheduled-calls-delivered",
+                  "after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
+                  ":9: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"second_call", "fx_SecondCallFault", "dsp-scheduled-calls-delivered",
+                  "after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
+                  ":9: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)", {},
+                  "0 expectations, 0 failed"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -136,7 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"system_call", "fx_SystemCall", "dsp-no-system-calls",
                   "fflush called in a process call of 1 frame at 44100 Hz, block size 1, clock 0",
                   ":9: expected 0 system calls in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got 1, "
-                  "the first fflush"}
+                  "the first fflush"},
+        // Two cycles: what the second keeps is the leak.
+        ReproCase{"dsp_leak", "fx_DspLeak", "heap-over-cycles",
+                  "the DSP half keeps heap memory every cycle of create, start, close and delete",
+                  ":9: expected at most 64 heap bytes kept by the repeat block's 1 repetition after the first, got 65"},
+        ReproCase{"gui_leak", "fx_GuiLeak", "heap-over-cycles",
+                  "the GUI half keeps heap memory every cycle of create, start, close and delete",
+                  ":8: expected at most 64 heap bytes kept by the repeat block's 1 repetition after the first, got 4"}
 #endif
         ),
     [](const ::testing::TestParamInfo<ReproCase>& info) { return std::string(info.param.name); });
@@ -157,6 +185,52 @@ TEST(ReproShrinking, NaNFixtureComesOutAsAHandfulOfLines) {
         {"dsp", {{"fx_NaN", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"1"}}}, {"open", {}},
         {"process", {{"1"}}},        {"expect-finite", {{"OUT", true}}}};
     EXPECT_EQ(readBack(text), expected) << text;
+}
+
+// Counts come out as the least that still fail: the cycles of a pool, on a
+// pack loaded anew even when the validator's own process had used up the pool
+// before the check (its second repetition in the tool's process fails at
+// round 1); the frames up to a late call's clock (8 s at 44100 Hz, and 0.1 s
+// more for the second call); the two cycles of a leak. The short value the
+// check gives a pin stays, whatever it is.
+TEST(ReproShrinking, CountsComeOutAsTheLeastThatFail) {
+    struct CountCase {
+        const char* module;
+        const char* check;
+        std::vector<std::string> options;
+        int repetition;
+        std::vector<Step> steps;  // a set's value as "*"
+    };
+    const Step open{"open", {}}, end{"end", {}};
+    auto lateCall = [&](const char* module, const char* frames) {
+        return std::vector<Step>{{"dsp", {{module, true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"64"}}},
+                                 {"set", {{"GAIN", true}, {"*"}}}, open, {"process", {{frames}}}};
+    };
+    std::vector<CountCase> cases = {
+        {"fx_PoolOf80", "dsp-lifecycle", {"--isolate", "none", "--repeat", "2"}, 2,
+         {{"repeat", {{"81"}}}, {"dsp", {{"fx_PoolOf80", true}}}, open, end}},
+        {"fx_LateCallFault", "dsp-scheduled-calls-delivered", {}, 1, lateCall("fx_LateCallFault", "352801")},
+        {"fx_SecondCallFault", "dsp-scheduled-calls-delivered", {}, 1, lateCall("fx_SecondCallFault", "357211")},
+    };
+#ifndef TQ_SANITIZE  // sanitizer builds count no heap
+    cases.push_back({"fx_DspLeak", "heap-over-cycles", {}, 1,
+                     {{"repeat", {{"2"}}}, {"dsp", {{"fx_DspLeak", true}}}, {"blocksize", {{"64"}}}, open, end,
+                      {"expect-heap-kept", {{"64"}}}}});
+#endif
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.module);
+        const ScratchFolder folder(std::string("repro_counts_") + c.module);
+        std::vector<std::string> args = {"validate", faultyPack(), "--module", c.module, "--include",
+                                         std::string("^") + c.check + "$", "--repro", folder.path().string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool(args, out, err), kExitExpectationFailed) << out.str() << err.str();
+        const std::string text = fileText(folder.file(reproFileName(c.module, c.check, c.repetition)));
+        std::vector<Step> steps = readBack(text);
+        for (Step& step : steps)
+            if (step.command == "set") step.args[1] = {"*"};
+        EXPECT_EQ(steps, c.steps) << text;
+    }
 }
 
 // A long recording of the rare NaN: only the gain that makes it fail stays,

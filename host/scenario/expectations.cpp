@@ -1,5 +1,6 @@
 #include "host/scenario/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -101,7 +102,7 @@ void Runner::expectTicking(const Args& args) {
 }
 
 bool Runner::heapCounted(const char* command) {
-    if (dsp().heapCountingAvailable()) return true;
+    if (m_library.heapCountingAvailable()) return true;
     m_err << where() << "heap counting is not available in this build; " << command << " not checked\n";
     return false;
 }
@@ -156,6 +157,20 @@ void Runner::expectSystemCalls(const Args& args) {
          " system calls in DSP calls since DM_OPEN (DM_OPEN and DM_CLOSE not counted), got " +
          std::to_string(total.systemCalls) +
          (total.firstSystemCall != nullptr ? std::string(", the first ") + total.firstSystemCall : std::string()));
+}
+
+void Runner::expectHeapKept(const Args& args) {
+    const long long most = m_recording != nullptr ? 0 : readWhole(args[0].text, "byte count", 0, 0xFFFFFFFFLL);
+    if (!m_heapKept) throw HostError("expect-heap-kept follows a repeat block: it judges what the block's repetitions kept");
+    if (!heapCounted("expect-heap-kept")) return;
+    const int64_t kept = m_heapKept->bytes;
+    if (recorded(args, std::to_string(std::max<int64_t>(kept, 0)))) return;
+    ++m_expectations;
+    if (kept <= most) return;
+    const long long later = m_heapKept->repetitions - 1;
+    fail("expected at most " + std::to_string(most) + " heap bytes kept by the repeat block's " +
+         counted(static_cast<size_t>(later), "repetition") + " after the first, got " + std::to_string(kept) + " (" +
+         std::to_string(kept / later) + " each)");
 }
 
 }  // namespace tqhost::scenario

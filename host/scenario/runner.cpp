@@ -11,6 +11,7 @@
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/engine/pin_value.h"
+#include "host/platform/heap_counter.h"
 #include "host/scenario/signals.h"
 
 namespace tqhost::scenario {
@@ -20,6 +21,7 @@ namespace {
 constexpr double kMaxSampleRate = 10000000;
 constexpr long long kMaxUint32 = 0xFFFFFFFFLL;
 constexpr long long kMaxTicks = 100000000;
+constexpr long long kMaxRepetitions = 1000000;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Text directly after a closing quote is the sample index of a pin
@@ -51,6 +53,11 @@ int Runner::run(std::istream& script) {
             const std::vector<Token> tokens = tokenize(text);
             if (!tokens.empty()) {
                 ++m_commands;
+                if (m_block && tokens.front().text != "end") {
+                    if (tokens.front().text == "repeat") throw HostError("a repeat block inside a repeat block");
+                    m_block->lines.emplace_back(m_line, text);
+                    continue;
+                }
                 execute(tokens);
             }
             reportModuleFaults();
@@ -61,6 +68,10 @@ int Runner::run(std::istream& script) {
     }
     if (m_commands == 0) {
         m_err << m_name << ": no commands; a scenario needs at least one (see tqhost help run)\n";
+        return kExitUsage;
+    }
+    if (m_block) {
+        m_err << m_name << ":" << m_block->line << ": repeat without end\n";
         return kExitUsage;
     }
     if (m_recording != nullptr) {
@@ -150,6 +161,11 @@ std::span<const Runner::Command> Runner::commands() {
          "log | log clear\tprint every call and request so far, with arguments, results,\n"
          "\tclock and heap calls (of a long run, the latest 32768 or more,\n"
          "\tafter a line counting those not kept); or forget them"},
+        {"repeat", 1, 1, "repeat N", &Runner::repeat,
+         "repeat N\tread the lines up to the next end, then play them N times (blocks\n"
+         "\tdo not nest); a failure inside names its line and its repetition"},
+        {"end", 0, 0, "end", &Runner::end,
+         "end\tthe end of a repeat block"},
         {"expect", 2, 2, "expect PIN VALUE", &Runner::expect,
          "expect PIN VALUE\tnumbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
          "\tpin without [i]: every sample of the last processed block"},
@@ -171,6 +187,10 @@ std::span<const Runner::Command> Runner::commands() {
         {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations,
          "expect-allocations N\theap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
          "\tnot counted (not checked in builds that cannot count)"},
+        {"expect-heap-kept", 1, 1, "expect-heap-kept BYTES", &Runner::expectHeapKept,
+         "expect-heap-kept BYTES\tat most BYTES of heap still allocated after the last repeat block\n"
+         "\tthat were not after its first repetition: what the later repetitions\n"
+         "\tkept (not checked in builds that cannot count)"},
     };
     return table;
 }
@@ -412,6 +432,33 @@ void Runner::log(const Args& args) {
     } else {
         throw HostError("log [clear]");
     }
+}
+
+void Runner::repeat(const Args& args) {
+    m_block = RepeatBlock{readWhole(args[0].text, "repetition count", 1, kMaxRepetitions), m_line, {}};
+}
+
+// The heap the repetitions keep is tallied as expect-heap-kept reads it: on
+// Linux every heap call of this thread, on Windows those of the pack.
+void Runner::end(const Args&) {
+    if (!m_block) throw HostError("end without repeat");
+    const RepeatBlock block = std::move(*m_block);
+    m_block.reset();
+    const int endLine = m_line;
+    const heap::ByteTally tally;
+    int64_t afterFirst = 0;
+    m_repetitions = block.count;
+    for (m_repetition = 1; m_repetition <= block.count; ++m_repetition) {
+        for (const auto& [line, text] : block.lines) {
+            m_line = line;
+            execute(tokenize(text));
+            reportModuleFaults();
+        }
+        if (m_repetition == 1) afterFirst = tally.bytes();
+    }
+    m_heapKept = HeapKept{tally.bytes() - afterFirst, block.count};
+    m_repetition = 0;
+    m_line = endLine;
 }
 
 }  // namespace tqhost::scenario

@@ -7,6 +7,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,7 +48,13 @@ private:
     friend std::string commandReference();
     friend std::vector<std::string> commandNames();
 
-    std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
+    // "NAME:LINE: ", and in a repeat block "repetition K of N: " after it.
+    std::string where() const {
+        std::string place = m_name + ":" + std::to_string(m_line) + ": ";
+        if (m_repetition > 0)
+            place += "repetition " + std::to_string(m_repetition) + " of " + std::to_string(m_repetitions) + ": ";
+        return place;
+    }
 
     void execute(const std::vector<Token>& tokens);
 
@@ -55,6 +62,7 @@ private:
     // argument, and tells the caller not to compare.
     bool recorded(const Args& args, const std::string& actual) {
         if (m_recording == nullptr) return false;
+        if (m_repetition > 0) throw HostError("cannot record an expectation inside a repeat block: one line, many repetitions");
         ++m_expectations;
         const Token& last = args.back();
         m_recording->back().replace(last.begin, last.end - last.begin, actual);
@@ -116,6 +124,9 @@ private:
     // Bare: prints the clock. With N: starts the clock at N, before DM_OPEN.
     void clock(const Args& args);
     void log(const Args& args);
+    // repeat N ... end: the lines between played N times, at end.
+    void repeat(const Args& args);
+    void end(const Args&);
 
     // Whether the pin holds no value yet: an output the module never wrote, a
     // GUI number pin without a default that nobody wrote (the host's poison).
@@ -156,6 +167,7 @@ private:
     void expectFinite(const Args& args);
     void expectSystemCalls(const Args& args);
     void expectProcessorStateKept(const Args&);
+    void expectHeapKept(const Args& args);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -173,6 +185,21 @@ private:
     std::vector<PendingRamp> m_pendingRamps;
     int m_expectations = 0;
     int m_failures = 0;
+    // A repeat block: its lines as read, between repeat and end.
+    struct RepeatBlock {
+        long long count;
+        int line;  // of the repeat
+        std::vector<std::pair<int, std::string>> lines;
+    };
+    std::optional<RepeatBlock> m_block;  // while its lines are read
+    long long m_repetition = 0, m_repetitions = 0;  // while it plays
+    // Of the block played last: the heap bytes still allocated after its last
+    // repetition that were not after its first.
+    struct HeapKept {
+        int64_t bytes;
+        long long repetitions;
+    };
+    std::optional<HeapKept> m_heapKept;
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;

@@ -5,6 +5,7 @@
 #include "host/platform/platform.h"
 #include "host/base/exit_code.h"
 #include "host/validate/isolation.h"
+#include "host/validate/repro.h"
 #include "host/validate/validate_child.h"
 
 namespace tqhost::checks {
@@ -13,16 +14,26 @@ namespace {
 
 constexpr int kLifecycles = 100;
 
-// Creates, starts (DM_OPEN or GM_INITIALISE) and closes one half again and again.
+// Creates, starts (DM_OPEN or GM_INITIALISE) and closes one half again and
+// again. Its scenario is all the rounds as a repeat block, played on a pack
+// loaded anew: the round that faults may count on the rounds before, or on
+// the checks run before this one.
 template <class Half>
 void lifecycle(CheckContext& c) {
-    for (int round = 0; round < (c.quick ? 10 : kLifecycles); ++round) {
+    constexpr bool dsp = std::is_same_v<Half, DspInstance>;
+    const int rounds = c.quick ? 10 : kLifecycles;
+    for (int round = 0; round < rounds; ++round) {
         auto half = makeHalf<Half>(c);
-        if constexpr (std::is_same_v<Half, DspInstance>)
+        if constexpr (dsp)
             half->open();
         else
             half->initialise();
         half->close();
+        if (!half->errors().empty() && c.recording != nullptr) {
+            recordCycles(*c.recording, c.module, dsp, rounds, {{dsp ? "open" : "initialise", {}}});
+            c.recording->expectsTheFailure = true;
+            c.recording->freshPack = true;
+        }
         requireNoErrors(*half, "round " + std::to_string(round + 1));
     }
 }

@@ -362,14 +362,27 @@ void scheduledCallsDelivered(CheckContext& c) {
     dsp.setBlockSize(kBlock);
     // Short values make short periods and time-outs: up to 50 ms, if the pin counts seconds.
     std::uniform_real_distribution<double> shortValue(0.0, 0.05);
+    std::vector<scenario::Step> values;  // set before DM_OPEN, as the scenario sets them
     for (const PinEntry& pin : dsp.pins())
-        if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype != DT_FSAMPLE && pin.datatype != DT_STRING)
+        if (pin.isDspPin() && pin.direction == DR_IN && pin.datatype != DT_FSAMPLE && pin.datatype != DT_STRING) {
             dsp.setValue(pin.tableIndex, pin.datatype == DT_REAL ? shortValue(c.random) : randomPinValue(pin, c.random));
+            values.push_back({"set", {scenario::pinWord(pin), scenario::valueWord(pin, dsp.value(pin.tableIndex), "")}});
+        }
     dsp.open();
-    // Faults before the first delivery are the other checks' to judge.
+    if (c.recording != nullptr) {
+        recordOpened(*c.recording, dsp, c.module);
+        c.recording->steps.insert(c.recording->steps.end() - 1, values.begin(), values.end());
+    }
+    // Faults before the first delivery are the other checks' to judge. The
+    // scenario of a fault after one is the drive's frames as one process.
     auto judgeFaults = [&](const std::string& when, int delivered) {
         if (dsp.errors().empty()) return;
         if (delivered == 0) skip("a fault before any scheduled call was delivered (see the other DSP checks): " + when + ": " + dsp.errors().front());
+        if (c.recording != nullptr) {
+            recordProcess(*c.recording, dsp.clock());
+            if (dsp.isClosed()) c.recording->add("close");
+            c.recording->expectsTheFailure = true;
+        }
         fail(when + ", after a scheduled call was delivered: " + dsp.errors().front());
     };
     int scheduled = 0, delivered = 0;

@@ -1,13 +1,20 @@
 #include "host/validate/repro.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "host/base/numbers.h"
+#include "host/base/output_system.h"
 #include "host/base/text.h"
+#include "host/platform/platform.h"
 #include "host/scenario/script.h"
 #include "host/validate/checks.h"
+#include "host/validate/isolation.h"
 
 namespace tqhost {
 
@@ -23,14 +30,56 @@ size_t fixedSteps(const std::vector<Step>& steps) {
     return 1;
 }
 
+// The line of a written scenario (comments left out) at which its last
+// command starts: a repeat block is one command, from repeat to end.
+size_t lastCommandLine(const std::vector<Step>& steps) {
+    if (steps.back().command == "end")
+        for (size_t i = steps.size(); i-- > 0;)
+            if (steps[i].command == "repeat") return i + 1;
+    return steps.size();
+}
+
+// How a scenario played: its exit code, what it wrote on standard error, and
+// the name its messages start with.
+struct Played {
+    int exitCode = -1;
+    std::string err;
+    std::string name;
+};
+
+Played playHere(const Library& library, const std::string& text) {
+    std::istringstream script(text);
+    std::ostringstream out, err;
+    Played played{0, "", "repro"};
+    played.exitCode = runScript(library, script, played.name, out, err);
+    played.err = err.str();
+    return played;
+}
+
+// `tqhost run LIB FILE` of the scenario, written for it into the temporary folder.
+Played playInAChild(const Library& library, const std::string& text) {
+    static int made = 0;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() /
+        ("tqhost-repro-" + std::to_string(output_system::processId()) + "-" + std::to_string(++made) + ".run");
+    if (!(std::ofstream(file, std::ios::binary) << text)) throw HostError("cannot write " + file.string());
+    const ChildRun run = runChild({toolExecutable(), "run", library.path(), file.string()}, kDefaultTimeoutMs, "");
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return {run.exited ? run.exitCode : -1, run.err, file.string()};
+}
+
 class Shrinker {
 public:
-    Shrinker(const Library& library, std::vector<Step> steps, double seconds)
-        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)) {}
+    Shrinker(const Library& library, std::vector<Step> steps, double seconds, bool freshPack)
+        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)),
+          m_freshPack(freshPack) {}
 
     std::vector<Step> run() {
+        fewerRepetitions();
         mergeProcessCalls();
         dropSteps();
+        unwrapSingleRepetitions();
         mergeProcessCalls();
         shortenProcessCalls();
         simplifyValues();
@@ -40,7 +89,7 @@ public:
 private:
     // Takes the candidate when it still fails at its end.
     bool tried(std::vector<Step> candidate) {
-        if (m_bound.over() || !failsAtTheEnd(m_library, candidate)) return false;
+        if (m_bound.over() || !failsAtTheEnd(m_library, candidate, m_freshPack)) return false;
         m_steps = std::move(candidate);
         return true;
     }
@@ -74,18 +123,47 @@ private:
         }
     }
 
-    // Each process call as short as still fails: 1, 2, 4, ... frames.
-    void shortenProcessCalls() {
-        for (size_t i = 0; i < m_steps.size(); ++i) {
-            if (m_steps[i].command != "process") continue;
-            const unsigned long long frames = std::stoull(m_steps[i].args[0].text);
-            for (unsigned long long shorter = 1; shorter < frames; shorter *= 2) {
-                std::vector<Step> candidate = m_steps;
-                candidate[i].args[0].text = std::to_string(shorter);
-                if (tried(std::move(candidate))) break;
-            }
+    // The count of step i (its first word) as small as still fails: 1, the
+    // usual case, else the gap between a count that passes and one that
+    // fails halved until they meet.
+    void leastCount(size_t i) {
+        auto fails = [&](unsigned long long count) {
+            std::vector<Step> candidate = m_steps;
+            candidate[i].args[0].text = std::to_string(count);
+            return tried(std::move(candidate));
+        };
+        unsigned long long failing = std::stoull(m_steps[i].args[0].text), passing = 1;
+        if (failing <= 1 || fails(1)) return;
+        while (failing - passing > 1 && !m_bound.over()) {
+            const unsigned long long middle = passing + (failing - passing) / 2;
+            (fails(middle) ? failing : passing) = middle;
         }
     }
+
+    void leastCounts(const char* command) {
+        for (size_t i = 0; i < m_steps.size(); ++i)
+            if (m_steps[i].command == command) leastCount(i);
+    }
+
+    // Each repeat block as few repetitions as still fail.
+    void fewerRepetitions() { leastCounts("repeat"); }
+
+    // A repeat block of one repetition as its lines alone.
+    void unwrapSingleRepetitions() {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if (m_steps[i].command != "repeat" || m_steps[i].args[0].text != "1") continue;
+            const auto end = std::find_if(m_steps.begin() + static_cast<long>(i), m_steps.end(),
+                                          [](const Step& step) { return step.command == "end"; });
+            if (end == m_steps.end()) continue;
+            std::vector<Step> candidate = m_steps;
+            candidate.erase(candidate.begin() + (end - m_steps.begin()));
+            candidate.erase(candidate.begin() + static_cast<long>(i));
+            if (tried(std::move(candidate))) m_fixed = fixedSteps(m_steps);
+        }
+    }
+
+    // Each process call as short as still fails.
+    void shortenProcessCalls() { leastCounts("process"); }
 
     // A value as plain as still fails: 0, 1, the whole number nearest, three
     // digits; an empty text; a constant in place of noise.
@@ -119,6 +197,7 @@ private:
     checks::TimeBound m_bound;
     std::vector<Step> m_steps;
     size_t m_fixed;
+    bool m_freshPack;
 };
 
 }  // namespace
@@ -148,28 +227,43 @@ void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& 
 
 void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
 
-bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
-    std::istringstream script(scenario::writeScenario({}, steps));
-    std::ostringstream out, err;
-    const std::string name = "repro";
-    if (runScript(library, script, name, out, err) != kExitExpectationFailed) return false;
-    const std::string lastLine = name + ":" + std::to_string(steps.size()) + ": ";
-    std::istringstream failures(err.str());
-    for (std::string line; std::getline(failures, line);)
-        if (!line.starts_with(lastLine)) return false;
+void recordCycles(Recording& recording, const ModuleInfo& module, bool dsp, int cycles, std::vector<Step> start) {
+    recording.restart();
+    recording.add("repeat", {Word{std::to_string(cycles)}});
+    recording.add(dsp ? "dsp" : "gui", {Word{module.id, true}});
+    for (Step& step : start) recording.steps.push_back(std::move(step));
+    recording.add("close");
+    recording.add("end");
+}
+
+bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps, bool freshPack) {
+    if (steps.empty()) return false;
+    const std::string text = scenario::writeScenario({}, steps);
+    const Played played = freshPack ? playInAChild(library, text) : playHere(library, text);
+    if (played.exitCode != kExitExpectationFailed) return false;
+    const std::string prefix = played.name + ":";
+    const size_t first = lastCommandLine(steps);
+    std::istringstream failures(played.err);
+    for (std::string line; std::getline(failures, line);) {
+        if (!line.starts_with(prefix)) return false;
+        const size_t at = std::strtoul(line.c_str() + prefix.size(), nullptr, 10);
+        if (at < first || at > steps.size()) return false;
+    }
     return true;
 }
 
-std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds) {
-    return Shrinker(library, std::move(steps), seconds).run();
+std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, bool freshPack) {
+    return Shrinker(library, std::move(steps), seconds, freshPack).run();
 }
 
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
                                          const std::vector<std::string>& comments) {
-    if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
+    if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps, recording.freshPack))
+        return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
-    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0) : recording.steps);
+    return scenario::writeScenario(
+        opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, recording.freshPack) : recording.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

@@ -16,18 +16,24 @@
 namespace tqhost {
 
 // The steps of the latest drive of a check, and whether they end in the
-// expectation the failure breaks.
+// expectation the failure breaks (or in the command at which the module
+// faults).
 struct Recording {
     std::vector<scenario::Step> steps;
     bool expectsTheFailure = false;
     // False for a failure that is something a module has not done: a cut
     // would keep it failing, and lose what it is about.
     bool shrinkable = true;
+    // True when the failure may count on what the pack kept since it was
+    // loaded (a pool all its halves take from): every try of the steps then
+    // plays in a child process that loads the pack anew, as `tqhost run` does.
+    bool freshPack = false;
 
     void restart() {
         steps.clear();
         expectsTheFailure = false;
         shrinkable = true;
+        freshPack = false;
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -47,16 +53,24 @@ void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t 
 void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin);
 // a process call (DspDrive::run).
 void recordProcess(Recording& recording, uint32_t frames);
+// Cycles of one half as a repeat block (the recording restarts there): the
+// half created, then `start` (DM_OPEN and what follows it, or
+// GM_INITIALISE), then closed, `cycles` times.
+void recordCycles(Recording& recording, const ModuleInfo& module, bool dsp, int cycles,
+                  std::vector<scenario::Step> start);
 
-// Whether the steps, played as a scenario, fail at their last line and only there.
-bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
+// Whether the steps, played as a scenario, fail at their last command (a
+// repeat block being one) and only there; with `freshPack`, played by a
+// child process of the tool.
+bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps, bool freshPack = false);
 
-// Shrinks steps that fail at their end: merges process calls, drops steps,
-// shortens process calls, then simplifies values, keeping each cut only
-// while the steps still fail at their end; stops cutting after `seconds`.
-// The steps up to DM_OPEN (the half, its rate and block size) and the
-// expectation stay.
-std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds);
+// Shrinks steps that fail at their end: repeats fewer repetitions, merges
+// process calls, drops steps (a block of one repetition becomes its lines),
+// shortens process calls, then simplifies values, keeping each cut only while the steps still fail at their end;
+// stops cutting after `seconds`. The steps up to DM_OPEN (the half, its rate
+// and block size) and the expectation stay.
+std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds,
+                                   bool freshPack = false);
 
 // The scenario of a failed check, shrunk if it may be, opening with the
 // comments and a line on what follows; none when the recording holds no

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "host/validate/checks.h"
+#include "host/validate/repro.h"
 
 namespace tqhost::checks {
 
@@ -38,15 +39,29 @@ int64_t bytesKeptAfter(CheckContext& c, int cycles) {
     return tally.bytes();
 }
 
+// The scenario: the many cycles as a repeat block, and the bytes its later
+// repetitions kept, which the shrinking brings down to a few cycles.
+template <class Half>
+void recordManyCycles(CheckContext& c) {
+    if (c.recording == nullptr) return;
+    if constexpr (std::is_same_v<Half, DspInstance>)
+        recordCycles(*c.recording, c.module, true, kManyCycles,
+                     {{"blocksize", {{"64"}}}, {"open", {}}, {"process", {{"64"}}}});
+    else
+        recordCycles(*c.recording, c.module, false, kManyCycles, {{"initialise", {}}});
+    c.recording->expect("expect-heap-kept", {{std::to_string(kSlackBytes)}});
+}
+
 template <class Half>
 void requireNoGrowth(CheckContext& c, const char* name) {
     bytesKeptAfter<Half>(c, 1);  // what a half keeps once, and the host's first-use tables
     const int64_t few = bytesKeptAfter<Half>(c, kFewCycles);
     const int64_t many = bytesKeptAfter<Half>(c, kManyCycles);
-    if (many - few > kSlackBytes)
-        fail(std::string(name) + " keeps heap memory every cycle of create, start, close and delete: " +
-             std::to_string(few) + " bytes still allocated after " + std::to_string(kFewCycles) + " cycles, " +
-             std::to_string(many) + " after " + std::to_string(kManyCycles));
+    if (many - few <= kSlackBytes) return;
+    recordManyCycles<Half>(c);
+    fail(std::string(name) + " keeps heap memory every cycle of create, start, close and delete: " +
+         std::to_string(few) + " bytes still allocated after " + std::to_string(kFewCycles) + " cycles, " +
+         std::to_string(many) + " after " + std::to_string(kManyCycles));
 }
 
 }  // namespace
