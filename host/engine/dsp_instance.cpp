@@ -333,9 +333,16 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
                 noteError(request + " for \"" + target.name +
                           "\", whose member the module never set: it still holds the poison the host wrote "
                           "before DM_OPEN");
-            m_state[target.tableIndex].status =
-                ReportedStatus{entry.value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr)),
-                               entry.opcode == HM_PIN_STATUS_AT};
+            const uint32_t stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr));
+            const std::string onPin = " on DSP pin " + std::to_string(entry.index);
+            if (entry.value != PS_STOPPED && entry.value != PS_ONE_SHOT && entry.value != PS_STREAMING)
+                noteError(request + " with the unknown status " + std::to_string(entry.value) + onPin);
+            // The clock wraps: a stamp up to half its range behind the reading is in the past.
+            if (const uint32_t behind = entry.clock - stamp; behind != 0 && behind < 0x80000000u)
+                noteError(request + " stamped " + std::to_string(stamp) + ", before the clock " +
+                          std::to_string(entry.clock) + "," + onPin);
+            // The host survives the breach and keeps the report as it came.
+            m_state[target.tableIndex].status = ReportedStatus{entry.value, stamp, entry.opcode == HM_PIN_STATUS_AT};
             if (m_statusObserver) m_statusObserver(target.tableIndex, *m_state[target.tableIndex].status);
             return 0;
         }

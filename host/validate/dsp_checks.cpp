@@ -45,16 +45,6 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
             found.allocation = counted(static_cast<size_t>(entry.heap.allocations), "heap allocation") + " in " + call +
                                " " + place;
         }
-        if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
-        if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
-            if (entry.value != PS_STOPPED && entry.value != PS_ONE_SHOT && entry.value != PS_STREAMING)
-                found.protocol = opcodeName(Half::Dsp, entry.kind, entry.opcode) + " with the unknown status " +
-                                 std::to_string(entry.value) + " on DSP pin " + std::to_string(entry.index) + " " + place;
-            const uint32_t stamp = static_cast<uint32_t>(entry.ptr);
-            if (entry.opcode == HM_PIN_STATUS && entry.clock - stamp != 0 && entry.clock - stamp < 0x80000000u)
-                found.protocol = "HM_PIN_STATUS stamped " + std::to_string(stamp) + ", before the clock " +
-                                 std::to_string(entry.clock) + ", on DSP pin " + std::to_string(entry.index) + " " + place;
-        }
     }
     if (found.protocol.empty() && !dsp.errors().empty()) found.protocol = dsp.errors().front() + " " + place;
     dsp.clearErrors();
