@@ -55,6 +55,9 @@ struct ReproCase {
     std::string validateReason;  // in the report and in the scenario's opening comment
     std::string runReason;       // in what `tqhost run` says of the scenario on the faulty pack
     std::vector<std::string> options = {};
+    // What `tqhost run` sums up on the healthy twin: a scenario that ends at a
+    // protocol fault has no expectation, since the host reports the fault itself.
+    const char* healthySummary = "1 expectation, 0 failed";
 };
 
 void PrintTo(const ReproCase& c, std::ostream* out) { *out << c.name; }
@@ -95,7 +98,7 @@ TEST_P(Repro, ScenarioFailsOnTheFaultAndPassesWithout) {
     EXPECT_NE(faultyErr.str().find(c.runReason), std::string::npos) << faultyErr.str();
     std::ostringstream healthyOut, healthyErr;
     EXPECT_EQ(runTool({"run", healthyTwin(), file}, healthyOut, healthyErr), kExitOk) << healthyErr.str();
-    EXPECT_NE(healthyOut.str().find("1 expectation, 0 failed"), std::string::npos) << healthyOut.str();
+    EXPECT_NE(healthyOut.str().find(c.healthySummary), std::string::npos) << healthyOut.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
                   ":10: expected the module to be asleep, it is awake"},
         // Every check in the tool itself: the same scenario.
         ReproCase{"nan_in_process", "fx_NaN", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 44100 Hz",
-                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}}
+                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}},
+        // A protocol fault ends the scenario at the line where the host reports it.
+        ReproCase{"bad_status", "fx_BadStatus", "dsp-process-protocol",
+                  "HM_PIN_STATUS with the unknown status 7 on DSP pin 1 at 44100 Hz",
+                  ":9: module fault (DSP): HM_PIN_STATUS with the unknown status 7 on DSP pin 1", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"past_stamp", "fx_PastStamp", "dsp-process-protocol",
+                  "HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1 at 192000 Hz",
+                  ":9: module fault (DSP): HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"open_fault", "fx_OpenFault", "dsp-process-protocol", "HM_PIN_BUFFER: DSP pin 99 does not exist",
+                  ":7: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist", {}, "0 expectations, 0 failed"},
+        // The module is told 64 frames and called with more.
+        ReproCase{"oversized", "fx_Oversized", "dsp-process-oversized-call",
+                  "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample 64 is nan at 44100 Hz",
+                  ":9: \"OUT\" sample 64 is nan in the last block of 128 samples, expected finite"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",

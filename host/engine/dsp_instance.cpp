@@ -31,7 +31,7 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
         throw HostError("makeModule did not return a DSP record for " + m_module.id);
     m_processEntry = m_record->processEntry;
     m_sampleRate = m_record->sampleRate;
-    m_blockSize = std::max<int32_t>(m_record->blockSize, 1);
+    m_blockSize = m_announcedBlockSize = std::max<int32_t>(m_record->blockSize, 1);
     try {
         m_pins = readPinTable([this](int32_t index, SEPinProperties* props) {
             return dispatch(DM_PIN_PROPERTIES, index, 0, props);
@@ -157,10 +157,17 @@ int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
             break;
         case DM_SET_SAMPLE_RATE: m_sampleRate = floatValue; break;
         case DM_SET_BLOCK_SIZE:
-            if (value > 0) m_blockSize = value;
+            if (value > 0) m_blockSize = m_announcedBlockSize = value;
             break;
     }
     return result;
+}
+
+void DspInstance::setOversizedBlocks(int32_t announced, int32_t frames) {
+    if (frames <= 0) throw HostError("blocks of " + std::to_string(frames) + " frames: a block is at least 1 frame");
+    ensureBufferCapacity(static_cast<size_t>(frames));
+    setBlockSize(announced);
+    m_blockSize = frames;
 }
 
 const ProcessRecordInfo* DspInstance::processRecordInfo() {

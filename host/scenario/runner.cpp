@@ -95,10 +95,12 @@ std::span<const Runner::Command> Runner::commands() {
          "use dsp | use gui\tmake the other half current"},
         {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate,
          "samplerate RATE\tDM_SET_SAMPLE_RATE"},
-        {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize,
+        {"blocksize", 1, 3, "blocksize FRAMES [calls FRAMES]", &Runner::blockSize,
          "blocksize N\tDM_SET_BLOCK_SIZE: the most frames one process call gets\n"
          "\t(neither is sent before: the half keeps its record's rate and\n"
-         "\tblock size, 44100 Hz and 1024 frames for this pack's modules)"},
+         "\tblock size, 44100 Hz and 1024 frames for this pack's modules)\n"
+         "blocksize N calls M\tDM_SET_BLOCK_SIZE N, but the host's blocks are M frames: calls\n"
+         "\tlarger than the module was told, as a faulty host makes them"},
         {"open", 0, 0, "open", &Runner::open,
          "open\tDM_OPEN of the DSP half"},
         {"close", 0, 0, "close", &Runner::close,
@@ -241,7 +243,13 @@ void Runner::sampleRate(const Args& args) {
 }
 
 void Runner::blockSize(const Args& args) {
-    dsp().setBlockSize(static_cast<int32_t>(readWhole(args[0].text, "block size", 1, kMaxBlockSize)));
+    if (args.size() == 2 || (args.size() == 3 && args[1].text != "calls"))
+        throw HostError("usage: blocksize FRAMES [calls FRAMES]");
+    const auto announced = static_cast<int32_t>(readWhole(args[0].text, "block size", 1, kMaxBlockSize));
+    if (args.size() == 1)
+        dsp().setBlockSize(announced);
+    else
+        dsp().setOversizedBlocks(announced, static_cast<int32_t>(readWhole(args[2].text, "call size", 1, kMaxBlockSize)));
 }
 
 void Runner::open(const Args&) { dsp().open(); }

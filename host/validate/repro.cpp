@@ -127,7 +127,11 @@ void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo
     recording.restart();
     recording.add("dsp", {Word{module.id, true}});
     recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
-    recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    if (dsp.announcedBlockSize() == dsp.blockSize())
+        recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    else
+        recording.add("blocksize", {Word{std::to_string(dsp.announcedBlockSize())}, Word{"calls"},
+                                    Word{std::to_string(dsp.blockSize())}});
     recording.add("open");
 }
 
@@ -169,6 +173,7 @@ std::optional<std::string> reproScenario(const Library& library, const Recording
     if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
+    if (recording.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
     return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0) : recording.steps);
 }
 

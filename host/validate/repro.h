@@ -23,11 +23,15 @@ struct Recording {
     // False for a failure that is something a module has not done: a cut
     // would keep it failing, and lose what it is about.
     bool shrinkable = true;
+    // The failure is a protocol fault of the module at the last step, which
+    // the host reports there: no expectation is needed.
+    bool endsInAFault = false;
 
     void restart() {
         steps.clear();
         expectsTheFailure = false;
         shrinkable = true;
+        endsInAFault = false;
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -36,10 +40,13 @@ struct Recording {
         add(std::move(command), std::move(args));
         expectsTheFailure = true;
     }
+    void faultAtTheLastStep() { expectsTheFailure = endsInAFault = true; }
 };
 
 // A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
-// the half at its rate and block size, opened (the recording restarts there);
+// the half at its rate and block size (and the size of the host's blocks,
+// when it calls with more frames than it announced), opened (the recording
+// restarts there);
 void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module);
 // playNoise(seed) on every audio input, each then streaming;
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
