@@ -144,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         // The module is told 64 frames and called with more.
         ReproCase{"oversized", "fx_Oversized", "dsp-process-oversized-call",
                   "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample 64 is nan at 44100 Hz",
-                  ":9: \"OUT\" sample 64 is nan in the last block of 128 samples, expected finite"}
+                  ":9: \"OUT\" sample 64 is nan in the last block of 128 samples, expected finite"},
+        // The scenario compares its cut calls with itself played again uncut.
+        ReproCase{"per_call_smoothing", "fx_PerCallSmoothing", "dsp-block-split-invariant",
+                  "with blocks of 16 frames at 44100 Hz cut into calls at random points, pin 1 \"OUT\" at clock ",
+                  ":11: \"OUT\" sample 1 of the last block is 0.75 (0x3F400000), played again without the splits 0.5 "
+                  "(0x3F000000)"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -210,6 +215,17 @@ TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {
     EXPECT_EQ(err.str(), "t.run:4: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 "
                          "(flush-to-zero set)\n");
     EXPECT_EQ(readProcessorState(), before);
+}
+
+// A sleeping module writes no samples, so cut and uncut calls leave different
+// buffers without a fault of the module: the comparison is refused.
+TEST(ReproExpectations, SameUnsplitRefusesASleepingModule) {
+    const Library library(healthyTwin());
+    std::istringstream script("dsp fx_Good\nblocksize 4\nopen\nset IN 1\nprocess 4 split 1\nexpect-same-unsplit OUT\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runScript(library, script, "t.run", out, err), kExitUsage);
+    EXPECT_EQ(err.str(), "t.run:6: expect-same-unsplit: the module asked to sleep, so it wrote no samples since; keep "
+                         "an input streaming\n");
 }
 
 TEST(ReproWriter, WordsReadBackAsWritten) {

@@ -50,6 +50,9 @@ private:
     std::string where() const { return m_name + ":" + std::to_string(m_line) + ": "; }
 
     void execute(const std::vector<Token>& tokens);
+    // Keeps the line played, as it would be without the splits of a process
+    // line, for expect-same-unsplit; expectations and output are left out.
+    void rememberUnsplit(const std::string& text, const std::vector<Token>& tokens);
 
     // In record mode: writes what the module did in place of the line's last
     // argument, and tells the caller not to compare.
@@ -156,6 +159,7 @@ private:
     void expectFinite(const Args& args);
     void expectSystemCalls(const Args& args);
     void expectProcessorStateKept(const Args&);
+    void expectSameUnsplit(const Args& args);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -173,6 +177,7 @@ private:
     std::vector<PendingRamp> m_pendingRamps;
     int m_expectations = 0;
     int m_failures = 0;
+    std::string m_unsplit;  // the lines played so far, without splits (rememberUnsplit)
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;

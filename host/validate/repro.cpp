@@ -32,6 +32,7 @@ public:
         mergeProcessCalls();
         dropSteps();
         mergeProcessCalls();
+        fewerSplits();
         shortenProcessCalls();
         simplifyValues();
         return std::move(m_steps);
@@ -71,6 +72,27 @@ private:
                 if (candidate.size() == m_steps.size() || !tried(std::move(candidate))) at += chunk;
             }
             if (chunk == 1) return;
+        }
+    }
+
+    // The splits of a process call (process N split OFFSET...) as few as
+    // still fail: one at 1, the first alone, or each dropped in turn.
+    void fewerSplits() {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            const std::vector<Word> args = m_steps[i].args;
+            if (m_steps[i].command != "process" || args.size() < 3) continue;
+            auto withSplits = [&](std::vector<Word> splits) {
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args = {args[0], args[1]};
+                candidate[i].args.insert(candidate[i].args.end(), splits.begin(), splits.end());
+                return tried(std::move(candidate));
+            };
+            if (withSplits({Word{"1"}}) || (args.size() > 3 && withSplits({args[2]}))) continue;
+            for (size_t k = m_steps[i].args.size(); k-- > 2 && m_steps[i].args.size() > 3;) {
+                std::vector<Word> splits(m_steps[i].args.begin() + 2, m_steps[i].args.end());
+                splits.erase(splits.begin() + static_cast<std::ptrdiff_t>(k - 2));
+                withSplits(std::move(splits));
+            }
         }
     }
 
@@ -150,7 +172,12 @@ void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& 
     recording.add("status", {scenario::pinWord(pin), Word{"one-shot"}});
 }
 
-void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
+void recordProcess(Recording& recording, uint32_t frames, std::span<const uint32_t> splits) {
+    std::vector<Word> args = {Word{std::to_string(frames)}};
+    if (!splits.empty()) args.push_back(Word{"split"});
+    for (uint32_t offset : splits) args.push_back(Word{std::to_string(offset)});
+    recording.add("process", std::move(args));
+}
 
 bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
     std::istringstream script(scenario::writeScenario({}, steps));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,14 +53,14 @@ void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
 // a control input changed and announced with a one-shot status now;
 void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin);
-// a process call (DspDrive::run).
-void recordProcess(Recording& recording, uint32_t frames);
+// a process call (DspDrive::run), its blocks cut at `splits` if any.
+void recordProcess(Recording& recording, uint32_t frames, std::span<const uint32_t> splits = {});
 
 // Whether the steps, played as a scenario, fail at their last line and only there.
 bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
 
 // Shrinks steps that fail at their end: merges process calls, drops steps,
-// shortens process calls, then simplifies values, keeping each cut only
+// leaves fewer splits, shortens process calls, then simplifies values, keeping each cut only
 // while the steps still fail at their end; stops cutting after `seconds`.
 // The steps up to DM_OPEN (the half, its rate and block size) and the
 // expectation stay.
