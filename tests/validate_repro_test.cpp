@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"per_call_smoothing", "fx_PerCallSmoothing", "dsp-block-split-invariant",
                   "with blocks of 16 frames at 44100 Hz cut into calls at random points, pin 1 \"OUT\" at clock ",
                   ":11: \"OUT\" sample 1 of the last block is 0.75 (0x3F400000), played again without the splits 0.5 "
-                  "(0x3F000000)"}
+                  "(0x3F000000)"},
+        // The scenario sets the processor state the check drove the module in.
+        ReproCase{"denormal_divisor", "fx_DenormalDivisor", "unusual-host-states",
+                  "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave -nan at clock 0",
+                  ":10: \"OUT\" sample 0 is -nan in the last block of 1 sample, expected finite"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -215,6 +219,38 @@ TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {
     EXPECT_EQ(err.str(), "t.run:4: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 "
                          "(flush-to-zero set)\n");
     EXPECT_EQ(readProcessorState(), before);
+}
+
+// The state a scenario sets is the one the module must keep, and it goes
+// with the scenario as well.
+TEST(ReproExpectations, ProcessorStateSetIsTheOneKept) {
+    const Library library(faultyPack());
+    const ProcessorState before = readProcessorState();
+    struct {
+        const char* script;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {"processor-state flush-to-zero denormals-are-zero\ndsp fx_Good\nopen\nprocess 1\nexpect-processor-state-kept\n",
+         kExitOk, ""},
+        {"processor-state denormals-are-zero\ndsp fx_FlushLeftOn\nopen\nprocess 1\nexpect-processor-state-kept\n",
+         kExitExpectationFailed,
+         "t.run:5: the processor state changed since processor-state set it: MXCSR 0x1FC0 became 0x9FC0 "
+         "(flush-to-zero set)\n"},
+        {"processor-state flush-to-zero\nprocessor-state usual\ndsp fx_FlushLeftOn\nopen\nprocess 1\n"
+         "expect-processor-state-kept\n",
+         kExitExpectationFailed,
+         "t.run:6: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)\n"},
+        {"processor-state usual flush-to-zero\n", kExitUsage,
+         "t.run:1: usage: processor-state usual|flush-to-zero|denormals-are-zero...\n"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream script(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(library, script, "t.run", out, err), c.exitCode) << c.script << err.str();
+        EXPECT_EQ(err.str(), c.err) << c.script;
+        EXPECT_EQ(readProcessorState(), before) << c.script;
+    }
 }
 
 // A sleeping module writes no samples, so cut and uncut calls leave different

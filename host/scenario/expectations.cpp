@@ -175,8 +175,10 @@ void Runner::expectSameUnsplit(const Args& args) {
 void Runner::expectProcessorStateKept(const Args&) {
     ++m_expectations;
     const ProcessorState now = readProcessorState();
-    if (!sameControls(m_processorState.saved(), now))
-        fail("the processor state changed since the scenario began: " + describeChange(m_processorState.saved(), now));
+    const bool chosen = !sameControls(m_chosenState, m_processorState.saved());
+    if (!sameControls(m_chosenState, now))
+        fail(std::string("the processor state changed since ") + (chosen ? "processor-state set it" : "the scenario began") +
+             ": " + describeChange(m_chosenState, now));
 }
 
 void Runner::expectSystemCalls(const Args& args) {

@@ -104,6 +104,11 @@ std::span<const Runner::Command> Runner::commands() {
          "\tblock size, 44100 Hz and 1024 frames for this pack's modules)\n"
          "blocksize N calls M\tDM_SET_BLOCK_SIZE N, but the host's blocks are M frames: calls\n"
          "\tlarger than the module was told, as a faulty host makes them"},
+        {"processor-state", 1, 2, "processor-state usual|flush-to-zero|denormals-are-zero...", &Runner::processorState,
+         "processor-state MODE...\tMXCSR with flush-to-zero, denormals-are-zero or both set from here\n"
+         "\ton, for the host's code and the module's alike, the rest as the\n"
+         "\tscenario began: a host that runs its modules so\n"
+         "processor-state usual\tthe state the scenario began in"},
         {"open", 0, 0, "open", &Runner::open,
          "open\tDM_OPEN of the DSP half"},
         {"close", 0, 0, "close", &Runner::close,
@@ -174,7 +179,8 @@ std::span<const Runner::Command> Runner::commands() {
          "\tcounted (not checked in builds that cannot count)"},
         {"expect-processor-state-kept", 0, 0, "expect-processor-state-kept", &Runner::expectProcessorStateKept,
          "expect-processor-state-kept\tMXCSR (its exception flags aside) and the x87 control word are as\n"
-         "\tthey were when the scenario began (it puts them back when it ends)"},
+         "\tthey were when the scenario began, or as processor-state set them (it\n"
+         "\tputs them back when it ends)"},
         {"expect-same-unsplit", 1, 1, "expect-same-unsplit PIN", &Runner::expectSameUnsplit,
          "expect-same-unsplit PIN\tthe audio pin's last processed block is bit for bit what the\n"
          "\tscenario so far gives played again on fresh halves without the splits\n"
@@ -266,6 +272,20 @@ void Runner::blockSize(const Args& args) {
         dsp().setBlockSize(announced);
     else
         dsp().setOversizedBlocks(announced, static_cast<int32_t>(readWhole(args[2].text, "call size", 1, kMaxBlockSize)));
+}
+
+void Runner::processorState(const Args& args) {
+    ProcessorState state = m_processorState.saved();
+    for (const Token& arg : args) {
+        if (arg.text == "flush-to-zero")
+            state.mxcsr |= kMxcsrFlushToZero;
+        else if (arg.text == "denormals-are-zero")
+            state.mxcsr |= kMxcsrDenormalsAreZero;
+        else if (arg.text != "usual" || args.size() > 1)
+            throw HostError("usage: processor-state usual|flush-to-zero|denormals-are-zero...");
+    }
+    setProcessorState(state);
+    m_chosenState = state;
 }
 
 void Runner::open(const Args&) { dsp().open(); }

@@ -101,6 +101,7 @@ private:
     void use(const Args& args);
     void sampleRate(const Args& args);
     void blockSize(const Args& args);
+    void processorState(const Args& args);
     void open(const Args&);
     void close(const Args&);
     void status(const Args& args);
@@ -181,6 +182,7 @@ private:
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;
+    ProcessorState m_chosenState = m_processorState.saved();  // by processor-state, the one the module must keep
     std::unique_ptr<DspInstance> m_dsp;
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;
