@@ -209,6 +209,26 @@ TEST(ReproShrinking, KeepsOnlyWhatStillFails) {
     EXPECT_FALSE(failsAtTheEnd(library, healthy));
 }
 
+// A block cut at many points: one cut of the shortest call that still
+// differs from the uncut one stays, and the plainest input.
+TEST(ReproShrinking, LeavesTheFewestSplits) {
+    const Library library(faultyPack());
+    const std::vector<Step> recorded = {
+        {"dsp", {{"fx_PerCallSmoothing", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"16"}}}, {"open", {}},
+        {"set", {{"IN", true}, {"noise"}, {"9"}}}, {"status", {{"IN", true}, {"streaming"}}},
+        {"process", {{"16"}, {"split"}, {"3"}, {"7"}, {"11"}}}, {"expect-same-unsplit", {{"OUT", true}}}};
+    ASSERT_TRUE(failsAtTheEnd(library, recorded));
+    const std::vector<Step> expected = {
+        {"dsp", {{"fx_PerCallSmoothing", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"16"}}}, {"open", {}},
+        {"set", {{"IN", true}, {"1"}}}, {"status", {{"IN", true}, {"streaming"}}},
+        {"process", {{"2"}, {"split"}, {"1"}}}, {"expect-same-unsplit", {{"OUT", true}}}};
+    EXPECT_EQ(shrink(library, recorded, 10.0), expected);
+    // Uncut, the same steps pass.
+    std::vector<Step> uncut = expected;
+    uncut[6] = {"process", {{"2"}}};
+    EXPECT_FALSE(failsAtTheEnd(library, uncut));
+}
+
 // The module's change is seen by the expectation and goes with the scenario:
 // the next scenario, or check, starts from the state before.
 TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {

@@ -105,9 +105,9 @@ std::span<const Runner::Command> Runner::commands() {
          "blocksize N calls M\tDM_SET_BLOCK_SIZE N, but the host's blocks are M frames: calls\n"
          "\tlarger than the module was told, as a faulty host makes them"},
         {"processor-state", 1, 2, "processor-state usual|flush-to-zero|denormals-are-zero...", &Runner::processorState,
-         "processor-state MODE...\tMXCSR with flush-to-zero, denormals-are-zero or both set from here\n"
-         "\ton, for the host's code and the module's alike, the rest as the\n"
-         "\tscenario began: a host that runs its modules so\n"
+         "processor-state MODE...\tfrom here on MXCSR with each MODE set, flush-to-zero or\n"
+         "\tdenormals-are-zero, for the host's code and the module's alike (the\n"
+         "\trest as the scenario began), as some hosts run their modules\n"
          "processor-state usual\tthe state the scenario began in"},
         {"open", 0, 0, "open", &Runner::open,
          "open\tDM_OPEN of the DSP half"},
