@@ -54,7 +54,10 @@ TEST_P(DspPinsOfTheTable, BindEachDualEntryAsADspPin) {
         ASSERT_TRUE(reported.has_value()) << "entry " << entry;
         EXPECT_EQ(reported->status, 11 * (entry + 1)) << "entry " << entry << " (its default)";
     }
-    EXPECT_TRUE(dsp.errors().empty()) << dsp.errors().front();
+    // The probe carries the defaults where a status belongs, which the host
+    // records as unknown statuses: it may record nothing else.
+    EXPECT_EQ(dsp.errors().size(), c.dspEntries.size());
+    for (const std::string& error : dsp.errors()) EXPECT_NE(error.find(" with the unknown status "), std::string::npos) << error;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, DspPinsOfTheTable, ::testing::Values(

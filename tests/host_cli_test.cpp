@@ -137,6 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"bad_hex_escape", "gui fx_Panel\nset TEXT \"\\x1\"\n", kExitUsage, "",
                    "t.run:2: \\x needs two hex digits"},
         ScriptCase{"unterminated_quote", "dsp 0\nset TEXT \"abc\n", kExitUsage, "", "t.run:2: quoted text does not end"},
+        // Told 4 frames, the module gets calls of 8.
+        ScriptCase{"blocks_larger_than_announced", "dsp 0\nblocksize 4 calls 8\nopen\nprocess 8\nlog\n", kExitOk,
+                   "-> process offset=0 frames=8\n", ""},
+        ScriptCase{"blocksize_calls_needs_its_word", "dsp 0\nblocksize 4 over 8\n", kExitUsage, "",
+                   "t.run:2: usage: blocksize FRAMES [calls FRAMES]"},
+        // A block cut where the scenario says, beside where events fall.
+        ScriptCase{"process_split", "dsp 0\nblocksize 8\nopen\nprocess 8 split 3\nlog\n", kExitOk,
+                   "-> process offset=0 frames=3\n", ""},
+        ScriptCase{"process_split_needs_its_word", "dsp 0\nopen\nprocess 8 at 3\n", kExitUsage, "",
+                   "t.run:3: usage: process FRAMES [split OFFSET...]"},
+        ScriptCase{"process_splits_rise", "dsp 0\nopen\nprocess 8 split 5 3\n", kExitUsage, "",
+                   "t.run:3: process of 8 frames split at 3: the offsets must rise and lie within 1 .. 8 - 1"},
         ScriptCase{"process_before_open", "dsp 0\nprocess 64\n", kExitUsage, "", "t.run:2: process before DM_OPEN"},
         // Signals into "AUDIO IN", read back from "AUDIO OUT" = "AUDIO IN" x IN.
         ScriptCase{"ramp_over_the_next_process",

@@ -147,7 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"second_call", "fx_SecondCallFault", "dsp-scheduled-calls-delivered",
                   "after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)",
                   ":9: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist (3 DSP pins)", {},
-                  "0 expectations, 0 failed"}
+                  "0 expectations, 0 failed"},
+        // A protocol fault ends the scenario at the line where the host reports it.
+        ReproCase{"bad_status", "fx_BadStatus", "dsp-process-protocol",
+                  "HM_PIN_STATUS with the unknown status 7 on DSP pin 1 at 44100 Hz",
+                  ":9: module fault (DSP): HM_PIN_STATUS with the unknown status 7 on DSP pin 1", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"past_stamp", "fx_PastStamp", "dsp-process-protocol",
+                  "HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1 at 192000 Hz",
+                  ":9: module fault (DSP): HM_PIN_STATUS stamped 4294967295, before the clock 0, on DSP pin 1", {},
+                  "0 expectations, 0 failed"},
+        ReproCase{"open_fault", "fx_OpenFault", "dsp-process-protocol", "HM_PIN_BUFFER: DSP pin 99 does not exist",
+                  ":7: module fault (DSP): HM_PIN_BUFFER: DSP pin 99 does not exist", {}, "0 expectations, 0 failed"},
+        // The module is told 64 frames and called with more.
+        ReproCase{"oversized", "fx_Oversized", "dsp-process-oversized-call",
+                  "with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: \"OUT\" sample 64 is nan at 44100 Hz",
+                  ":9: \"OUT\" sample 64 is nan in the last block of 65 samples, expected finite"},
+        // The scenario compares its cut calls with itself played again uncut.
+        ReproCase{"per_call_smoothing", "fx_PerCallSmoothing", "dsp-block-split-invariant",
+                  "with blocks of 16 frames at 44100 Hz cut into calls at random points, pin 1 \"OUT\" at clock ",
+                  ":11: \"OUT\" sample 1 of the last block is 0.75 (0x3F400000), played again without the splits 0.5 "
+                  "(0x3F000000)"},
+        // The scenario sets the processor state the check drove the module in
+        // (the NaN's sign is written on Linux only).
+        ReproCase{"denormal_divisor", "fx_DenormalDivisor", "unusual-host-states",
+                  "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave ",
+                  "nan in the last block of 1 sample, expected finite"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -255,6 +280,26 @@ TEST(ReproShrinking, KeepsOnlyWhatStillFails) {
     EXPECT_FALSE(failsAtTheEnd(library, healthy));
 }
 
+// A block cut at many points: one cut of the shortest call that still
+// differs from the uncut one stays, and the plainest input.
+TEST(ReproShrinking, LeavesTheFewestSplits) {
+    const Library library(faultyPack());
+    const std::vector<Step> recorded = {
+        {"dsp", {{"fx_PerCallSmoothing", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"16"}}}, {"open", {}},
+        {"set", {{"IN", true}, {"noise"}, {"9"}}}, {"status", {{"IN", true}, {"streaming"}}},
+        {"process", {{"16"}, {"split"}, {"3"}, {"7"}, {"11"}}}, {"expect-same-unsplit", {{"OUT", true}}}};
+    ASSERT_TRUE(failsAtTheEnd(library, recorded));
+    const std::vector<Step> expected = {
+        {"dsp", {{"fx_PerCallSmoothing", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"16"}}}, {"open", {}},
+        {"set", {{"IN", true}, {"1"}}}, {"status", {{"IN", true}, {"streaming"}}},
+        {"process", {{"2"}, {"split"}, {"1"}}}, {"expect-same-unsplit", {{"OUT", true}}}};
+    EXPECT_EQ(shrink(library, recorded, 10.0), expected);
+    // Uncut, the same steps pass.
+    std::vector<Step> uncut = expected;
+    uncut[6] = {"process", {{"2"}}};
+    EXPECT_FALSE(failsAtTheEnd(library, uncut));
+}
+
 // The module's change is seen by the expectation and goes with the scenario:
 // the next scenario, or check, starts from the state before.
 TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {
@@ -266,6 +311,49 @@ TEST(ReproExpectations, ProcessorStateChangeSeenAndPutBack) {
     EXPECT_EQ(err.str(), "t.run:4: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 "
                          "(flush-to-zero set)\n");
     EXPECT_EQ(readProcessorState(), before);
+}
+
+// The state a scenario sets is the one the module must keep, and it goes
+// with the scenario as well.
+TEST(ReproExpectations, ProcessorStateSetIsTheOneKept) {
+    const Library library(faultyPack());
+    const ProcessorState before = readProcessorState();
+    struct {
+        const char* script;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {"processor-state flush-to-zero denormals-are-zero\ndsp fx_Good\nopen\nprocess 1\nexpect-processor-state-kept\n",
+         kExitOk, ""},
+        {"processor-state denormals-are-zero\ndsp fx_FlushLeftOn\nopen\nprocess 1\nexpect-processor-state-kept\n",
+         kExitExpectationFailed,
+         "t.run:5: the processor state changed since processor-state set it: MXCSR 0x1FC0 became 0x9FC0 "
+         "(flush-to-zero set)\n"},
+        {"processor-state flush-to-zero\nprocessor-state usual\ndsp fx_FlushLeftOn\nopen\nprocess 1\n"
+         "expect-processor-state-kept\n",
+         kExitExpectationFailed,
+         "t.run:6: the processor state changed since the scenario began: MXCSR 0x1F80 became 0x9F80 (flush-to-zero set)\n"},
+        {"processor-state usual flush-to-zero\n", kExitUsage,
+         "t.run:1: usage: processor-state usual|flush-to-zero|denormals-are-zero...\n"},
+    };
+    for (const auto& c : cases) {
+        std::istringstream script(c.script);
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(library, script, "t.run", out, err), c.exitCode) << c.script << err.str();
+        EXPECT_EQ(err.str(), c.err) << c.script;
+        EXPECT_EQ(readProcessorState(), before) << c.script;
+    }
+}
+
+// A sleeping module writes no samples, so cut and uncut calls leave different
+// buffers without a fault of the module: the comparison is refused.
+TEST(ReproExpectations, SameUnsplitRefusesASleepingModule) {
+    const Library library(healthyTwin());
+    std::istringstream script("dsp fx_Good\nblocksize 4\nopen\nset IN 1\nprocess 4 split 1\nexpect-same-unsplit OUT\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runScript(library, script, "t.run", out, err), kExitUsage);
+    EXPECT_EQ(err.str(), "t.run:6: expect-same-unsplit: the module asked to sleep, so it wrote no samples since; keep "
+                         "an input streaming\n");
 }
 
 TEST(ReproWriter, WordsReadBackAsWritten) {

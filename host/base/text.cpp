@@ -1,7 +1,9 @@
 #include "host/base/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 
 namespace tqhost {
@@ -68,6 +70,12 @@ std::string escapeText(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string textWithBits(float value) {
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(std::bit_cast<uint32_t>(value)));
+    return shortestText(value) + " (" + hex + ")";
 }
 
 std::string counted(size_t count, std::string_view noun, std::string_view plural) {

@@ -32,6 +32,10 @@ std::string shortestText(Number value) {
     return std::string(text, result.ptr);
 }
 
+// A float's shortest text and its bits, for values that must agree bit for
+// bit: "0.5 (0x3F000000)".
+std::string textWithBits(float value);
+
 // A count with its noun, singular for one: "1 check", "2 checks" (`plural` for
 // nouns that do not just take an s).
 std::string counted(size_t count, std::string_view noun, std::string_view plural = {});

@@ -31,7 +31,7 @@ DspInstance::DspInstance(const Library& library, uint32_t moduleIndex) {
         throw HostError("makeModule did not return a DSP record for " + m_module.id);
     m_processEntry = m_record->processEntry;
     m_sampleRate = m_record->sampleRate;
-    m_blockSize = std::max<int32_t>(m_record->blockSize, 1);
+    m_blockSize = m_announcedBlockSize = std::max<int32_t>(m_record->blockSize, 1);
     try {
         m_pins = readPinTable([this](int32_t index, SEPinProperties* props) {
             return dispatch(DM_PIN_PROPERTIES, index, 0, props);
@@ -157,10 +157,17 @@ int32_t DspInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
             break;
         case DM_SET_SAMPLE_RATE: m_sampleRate = floatValue; break;
         case DM_SET_BLOCK_SIZE:
-            if (value > 0) m_blockSize = value;
+            if (value > 0) m_blockSize = m_announcedBlockSize = value;
             break;
     }
     return result;
+}
+
+void DspInstance::setOversizedBlocks(int32_t announced, int32_t frames) {
+    if (frames <= 0) throw HostError("blocks of " + std::to_string(frames) + " frames: a block is at least 1 frame");
+    ensureBufferCapacity(static_cast<size_t>(frames));
+    setBlockSize(announced);
+    m_blockSize = frames;
 }
 
 const ProcessRecordInfo* DspInstance::processRecordInfo() {
@@ -333,9 +340,16 @@ HostResult DspInstance::answerRequest(LogEntry& entry, void* ptr) {
                 noteError(request + " for \"" + target.name +
                           "\", whose member the module never set: it still holds the poison the host wrote "
                           "before DM_OPEN");
-            m_state[target.tableIndex].status =
-                ReportedStatus{entry.value, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr)),
-                               entry.opcode == HM_PIN_STATUS_AT};
+            const uint32_t stamp = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ptr));
+            const std::string onPin = " on DSP pin " + std::to_string(entry.index);
+            if (entry.value != PS_STOPPED && entry.value != PS_ONE_SHOT && entry.value != PS_STREAMING)
+                noteError(request + " with the unknown status " + std::to_string(entry.value) + onPin);
+            // The clock wraps: a stamp up to half its range behind the reading is in the past.
+            if (const uint32_t behind = entry.clock - stamp; behind != 0 && behind < 0x80000000u)
+                noteError(request + " stamped " + std::to_string(stamp) + ", before the clock " +
+                          std::to_string(entry.clock) + "," + onPin);
+            // The host survives the breach and keeps the report as it came.
+            m_state[target.tableIndex].status = ReportedStatus{entry.value, stamp, entry.opcode == HM_PIN_STATUS_AT};
             if (m_statusObserver) m_statusObserver(target.tableIndex, *m_state[target.tableIndex].status);
             return 0;
         }

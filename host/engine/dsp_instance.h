@@ -61,6 +61,10 @@ public:
     int32_t close() { return dispatch(DM_CLOSE); }
     void setSampleRate(float rate) { dispatch(DM_SET_SAMPLE_RATE, 0, 0, nullptr, rate); }
     void setBlockSize(int32_t frames) { dispatch(DM_SET_BLOCK_SIZE, 0, frames); }
+    // DM_SET_BLOCK_SIZE with `announced`, while the host's blocks are `frames`
+    // all the same: a host that breaks its promise on purpose, to see whether
+    // the module survives calls larger than it was told.
+    void setOversizedBlocks(int32_t announced, int32_t frames);
     const ProcessRecordInfo* processRecordInfo();
 
     // ---- host to module: the clock ----
@@ -105,7 +109,8 @@ public:
     // ---- observations ----
     uint32_t clock() const { return static_cast<uint32_t>(m_clock); }
     float sampleRate() const { return m_sampleRate; }
-    int32_t blockSize() const { return m_blockSize; }
+    int32_t blockSize() const { return m_blockSize; }  // the host's blocks
+    int32_t announcedBlockSize() const { return m_announcedBlockSize; }  // what the module was told
     bool sleeping() const { return m_sleeping; }
     size_t pendingEvents() const { return m_queue.size(); }
     std::optional<ReportedStatus> lastStatus(int tableIndex) const;
@@ -182,6 +187,7 @@ private:
     double m_hostSeconds = 0.0;  // spent answering requests inside the current call into the module
     float m_sampleRate = 44100.0f;
     int32_t m_blockSize = 1024;
+    int32_t m_announcedBlockSize = 1024;
     uint64_t m_clock = 0;       // the host's sample clock
     uint64_t m_reading = 0;     // what HM_SAMPLE_CLOCK answers right now
     uint64_t m_blockStart = 0;  // clock of element 0 of the buffers

@@ -1,8 +1,10 @@
 #include "host/scenario/runner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <ostream>
+#include <cstdint>
+#include <sstream>
 
 #include "host/base/numbers.h"
 #include "host/engine/pin_value.h"
@@ -138,11 +140,46 @@ void Runner::expectFinite(const Args& args) {
         }
 }
 
+// Played alike in record mode: there is no value to record.
+void Runner::expectSameUnsplit(const Args& args) {
+    const PinRef ref = parsePin(args[0], dsp().pins());
+    if (dsp().pins()[ref.table].datatype != DT_FSAMPLE || ref.sample)
+        throw HostError("expect-same-unsplit takes an audio pin, without [N]");
+    // The lines so far again, from the processor state the scenario began in,
+    // on halves of their own beside these; the state now comes back after.
+    std::ostringstream out, err;
+    std::istringstream lines(m_unsplit);
+    Runner again(m_library, m_name, out, err, nullptr);
+    setProcessorState(m_processorState.saved());
+    if (again.run(lines) == kExitUsage || !again.m_dsp)
+        throw HostError("the scenario cannot be played again without its splits: " + err.str().substr(0, err.str().find('\n')));
+    // Asleep, a module writes no samples: what the buffer holds is not its own.
+    if (dsp().sleeping() || again.dsp().sleeping())
+        throw HostError("expect-same-unsplit: the module asked to sleep, so it wrote no samples since; keep an "
+                        "input streaming");
+    ++m_expectations;
+    const std::span<const float> split = dsp().lastBlock(ref.table);
+    const std::span<const float> whole = again.dsp().lastBlock(ref.table);
+    if (split.size() != whole.size()) {
+        fail(label(ref) + ": the last block has " + counted(split.size(), "sample") + ", played again without the splits " +
+             std::to_string(whole.size()));
+        return;
+    }
+    for (size_t i = 0; i < split.size(); ++i)
+        if (std::bit_cast<uint32_t>(split[i]) != std::bit_cast<uint32_t>(whole[i])) {
+            fail(label(ref) + " sample " + std::to_string(i) + " of the last block is " + textWithBits(split[i]) +
+                 ", played again without the splits " + textWithBits(whole[i]));
+            return;
+        }
+}
+
 void Runner::expectProcessorStateKept(const Args&) {
     ++m_expectations;
     const ProcessorState now = readProcessorState();
-    if (!sameControls(m_processorState.saved(), now))
-        fail("the processor state changed since the scenario began: " + describeChange(m_processorState.saved(), now));
+    const bool chosen = !sameControls(m_chosenState, m_processorState.saved());
+    if (!sameControls(m_chosenState, now))
+        fail(std::string("the processor state changed since ") + (chosen ? "processor-state set it" : "the scenario began") +
+             ": " + describeChange(m_chosenState, now));
 }
 
 void Runner::expectSystemCalls(const Args& args) {

@@ -22,6 +22,8 @@ constexpr double kMaxSampleRate = 10000000;
 constexpr long long kMaxUint32 = 0xFFFFFFFFLL;
 constexpr long long kMaxTicks = 100000000;
 constexpr long long kMaxRepetitions = 1000000;
+// Any number of words: the offsets of a split bound themselves (they rise below the frame count).
+constexpr size_t kAnyCount = std::numeric_limits<size_t>::max();
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Text directly after a closing quote is the sample index of a pin
@@ -59,6 +61,7 @@ int Runner::run(std::istream& script) {
                     continue;
                 }
                 execute(tokens);
+                rememberUnsplit(text, tokens);
             }
             reportModuleFaults();
         } catch (const std::exception& failure) {
@@ -106,10 +109,17 @@ std::span<const Runner::Command> Runner::commands() {
          "use dsp | use gui\tmake the other half current"},
         {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate,
          "samplerate RATE\tDM_SET_SAMPLE_RATE"},
-        {"blocksize", 1, 1, "blocksize FRAMES", &Runner::blockSize,
+        {"blocksize", 1, 3, "blocksize FRAMES [calls FRAMES]", &Runner::blockSize,
          "blocksize N\tDM_SET_BLOCK_SIZE: the most frames one process call gets\n"
          "\t(neither is sent before: the half keeps its record's rate and\n"
-         "\tblock size, 44100 Hz and 1024 frames for this pack's modules)"},
+         "\tblock size, 44100 Hz and 1024 frames for this pack's modules)\n"
+         "blocksize N calls M\tDM_SET_BLOCK_SIZE N, but the host's blocks are M frames: calls\n"
+         "\tlarger than the module was told, as a faulty host makes them"},
+        {"processor-state", 1, 2, "processor-state usual|flush-to-zero|denormals-are-zero...", &Runner::processorState,
+         "processor-state MODE...\tfrom here on MXCSR with each MODE set, flush-to-zero or\n"
+         "\tdenormals-are-zero, for the host's code and the module's alike (the\n"
+         "\trest as the scenario began), as some hosts run their modules\n"
+         "processor-state usual\tthe state the scenario began in"},
         {"open", 0, 0, "open", &Runner::open,
          "open\tDM_OPEN of the DSP half"},
         {"close", 0, 0, "close", &Runner::close,
@@ -129,12 +139,14 @@ std::span<const Runner::Command> Runner::commands() {
          "status PIN one-shot|streaming|stopped|N\tEV_PIN_STATUS for the pin at the current clock"},
         {"connect", 2, 2, "connect PIN yes|no", &Runner::connect,
          "connect PIN yes|no\twhat HM_IS_CONNECTED answers for the pin (default no)"},
-        {"process", 1, 1, "process FRAMES", &Runner::process,
+        {"process", 1, kAnyCount, "process FRAMES [split OFFSET...]", &Runner::process,
          "process N\trun N frames: blocks of at most the block size, each split where a\n"
          "\tqueued event falls, the event delivered at its clock; no process call\n"
          "\twhile the module sleeps (an event wakes it); process 0 delivers the\n"
          "\tevents due now; an event due at the clock where process stops\n"
-         "\twaits for the next process (a switch at 5000 after process 5000)"},
+         "\twaits for the next process (a switch at 5000 after process 5000)\n"
+         "process N split OFFSET...\tthe same, the calls also cut at these offsets from the clock\n"
+         "\tnow (rising, 1 to N - 1), as a host cuts its blocks for its own reasons"},
         {"echo", 1, 3, echoUsage().c_str(), &Runner::echo, echoHelp.c_str()},
         {"deliver", 0, 0, "deliver", &Runner::deliver,
          "deliver\tsend the reports a held echo holds, in order; the writes their\n"
@@ -183,7 +195,12 @@ std::span<const Runner::Command> Runner::commands() {
          "\tcounted (not checked in builds that cannot count)"},
         {"expect-processor-state-kept", 0, 0, "expect-processor-state-kept", &Runner::expectProcessorStateKept,
          "expect-processor-state-kept\tMXCSR (its exception flags aside) and the x87 control word are as\n"
-         "\tthey were when the scenario began (it puts them back when it ends)"},
+         "\tthey were when the scenario began, or as processor-state set them (it\n"
+         "\tputs them back when it ends)"},
+        {"expect-same-unsplit", 1, 1, "expect-same-unsplit PIN", &Runner::expectSameUnsplit,
+         "expect-same-unsplit PIN\tthe audio pin's last processed block is bit for bit what the\n"
+         "\tscenario so far gives played again on fresh halves without the splits\n"
+         "\tof its process lines"},
         {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations,
          "expect-allocations N\theap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
          "\tnot counted (not checked in builds that cannot count)"},
@@ -228,6 +245,13 @@ void Runner::execute(const std::vector<Token>& tokens) {
     throw HostError("unknown command " + echoText(verb));
 }
 
+void Runner::rememberUnsplit(const std::string& text, const std::vector<Token>& tokens) {
+    const std::string& verb = tokens.front().text;
+    if (verb.starts_with("expect")) return;
+    m_unsplit += verb == "process" && tokens.size() > 2 ? "process " + tokens[1].text : text;
+    m_unsplit += '\n';
+}
+
 void Runner::createDsp(const Args& args) {
     const ModuleInfo& module = m_library.module(args[0].text);
     m_dsp.reset();
@@ -261,7 +285,27 @@ void Runner::sampleRate(const Args& args) {
 }
 
 void Runner::blockSize(const Args& args) {
-    dsp().setBlockSize(static_cast<int32_t>(readWhole(args[0].text, "block size", 1, kMaxBlockSize)));
+    if (args.size() == 2 || (args.size() == 3 && args[1].text != "calls"))
+        throw HostError("usage: blocksize FRAMES [calls FRAMES]");
+    const auto announced = static_cast<int32_t>(readWhole(args[0].text, "block size", 1, kMaxBlockSize));
+    if (args.size() == 1)
+        dsp().setBlockSize(announced);
+    else
+        dsp().setOversizedBlocks(announced, static_cast<int32_t>(readWhole(args[2].text, "call size", 1, kMaxBlockSize)));
+}
+
+void Runner::processorState(const Args& args) {
+    ProcessorState state = m_processorState.saved();
+    for (const Token& arg : args) {
+        if (arg.text == "flush-to-zero")
+            state.mxcsr |= kMxcsrFlushToZero;
+        else if (arg.text == "denormals-are-zero")
+            state.mxcsr |= kMxcsrDenormalsAreZero;
+        else if (arg.text != "usual" || args.size() > 1)
+            throw HostError("usage: processor-state usual|flush-to-zero|denormals-are-zero...");
+    }
+    setProcessorState(state);
+    m_chosenState = state;
 }
 
 void Runner::open(const Args&) { dsp().open(); }
@@ -287,12 +331,18 @@ void Runner::connect(const Args& args) {
 
 void Runner::process(const Args& args) {
     const auto frames = static_cast<uint32_t>(readWhole(args[0].text, "frame count", 0, kMaxUint32));
+    if (args.size() == 2 || (args.size() > 2 && args[1].text != "split"))
+        throw HostError("usage: process FRAMES [split OFFSET...]");
+    std::vector<uint32_t> splits;
+    for (size_t i = 2; i < args.size(); ++i)
+        splits.push_back(static_cast<uint32_t>(readWhole(args[i].text, "split offset", 1, kMaxUint32)));
+    DspInstance::requireSplits(frames, splits);
     // A ramp runs over the frames of the process command that follows it.
     for (const PendingRamp& pending : m_pendingRamps)
         dsp().setSignal(pending.table, signals::ramp(dsp().clock(), frames, pending.from,
                                                      pending.to));
     m_pendingRamps.clear();
-    dsp().process(frames);
+    dsp().process(frames, splits);
 }
 
 void Runner::echo(const Args& args) {

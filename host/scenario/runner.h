@@ -57,6 +57,9 @@ private:
     }
 
     void execute(const std::vector<Token>& tokens);
+    // Keeps the line played, as it would be without the splits of a process
+    // line, for expect-same-unsplit; expectations and output are left out.
+    void rememberUnsplit(const std::string& text, const std::vector<Token>& tokens);
 
     // In record mode: writes what the module did in place of the line's last
     // argument, and tells the caller not to compare.
@@ -106,6 +109,7 @@ private:
     void use(const Args& args);
     void sampleRate(const Args& args);
     void blockSize(const Args& args);
+    void processorState(const Args& args);
     void open(const Args&);
     void close(const Args&);
     void status(const Args& args);
@@ -168,6 +172,7 @@ private:
     void expectSystemCalls(const Args& args);
     void expectProcessorStateKept(const Args&);
     void expectHeapKept(const Args& args);
+    void expectSameUnsplit(const Args& args);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -200,9 +205,11 @@ private:
         long long repetitions;
     };
     std::optional<HeapKept> m_heapKept;
+    std::string m_unsplit;  // the lines played so far, without splits (rememberUnsplit)
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;
+    ProcessorState m_chosenState = m_processorState.saved();  // by processor-state, the one the module must keep
     std::unique_ptr<DspInstance> m_dsp;
     std::unique_ptr<GuiInstance> m_gui;
     Half m_current = Half::Dsp;

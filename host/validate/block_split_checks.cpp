@@ -7,12 +7,12 @@
 // sample and status report for status report.
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "host/engine/protocol_names.h"
 #include "host/validate/checks.h"
 #include "host/validate/random_inputs.h"
+#include "host/validate/repro.h"
 
 namespace tqhost::checks {
 
@@ -33,20 +33,19 @@ std::vector<uint32_t> randomCuts(uint32_t frames, std::mt19937& random) {
     return cuts;
 }
 
-// "0.5 (0x3F000000)"
-std::string withBits(uint32_t bits) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(bits));
-    return shortestText(std::bit_cast<float>(bits)) + " (" + hex + ")";
-}
+std::string withBits(uint32_t bits) { return textWithBits(std::bit_cast<float>(bits)); }
 
-// A fresh instance at 44.1 kHz, streaming noise, driven block by block.
+// A fresh instance at 44.1 kHz, streaming noise, driven block by block; its
+// steps go into `recording`, if given, until a fault.
 class BlockDrive {
 public:
-    BlockDrive(CheckContext& c, int32_t block) : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_block(block) {
+    BlockDrive(CheckContext& c, int32_t block, Recording* recording = nullptr)
+        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_block(block), m_recording(recording) {
         m_dsp->setSampleRate(kRate);
         m_dsp->setBlockSize(block);
         m_dsp->open();
+        if (m_recording != nullptr) recordOpened(*m_recording, *m_dsp, c.module);
+        noteFault();
     }
 
     // Up to `blocks` blocks, each after a control change now and then drawn
@@ -55,20 +54,43 @@ public:
     int run(uint32_t seed, int blocks, std::mt19937* cuts, const TimeBound* bound) {
         m_drive.playNoise(seed);
         for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
+        if (m_recording != nullptr) recordStreamingNoise(*m_recording, m_drive, seed);
         std::mt19937 changes(~seed);  // not the noise's sequence
         const uint32_t frames = static_cast<uint32_t>(m_block);
         int done = 0;
         for (; done < blocks && (done < 3 || bound == nullptr || !bound->over()); ++done) {
-            changeAControlNowAndThen(m_drive, changes, frames);
-            m_drive.run(frames, cuts != nullptr ? randomCuts(frames, *cuts) : std::vector<uint32_t>{});
+            const PinEntry* changed = changeAControlNowAndThen(m_drive, changes, frames);
+            const std::vector<uint32_t> splits = cuts != nullptr ? randomCuts(frames, *cuts) : std::vector<uint32_t>{};
+            m_drive.run(frames, splits);
+            if (m_recording != nullptr) {
+                // The scenario announces the change at once: it compares itself with itself, uncut.
+                if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);
+                recordProcess(*m_recording, frames, splits);
+                m_blockEnds.push_back(m_recording->steps.size());
+            }
             noteFault();
         }
         m_drive.close();
+        if (m_recording != nullptr) m_recording->add("close");
         noteFault();
         return done;
     }
 
     const std::string& fault() const { return m_fault; }
+
+    // Ends the recording at the block where this drive's output first differs
+    // from `whole`'s, with the expectation that shows it; the difference.
+    std::string recordDifference(const BlockDrive& whole) {
+        const std::string found = difference(whole);
+        if (m_recording == nullptr || found.empty()) return found;
+        const uint32_t clock = *firstDifference(m_drive.trace(), whole.m_drive.trace());
+        const size_t block = (clock - m_drive.trace().start) / static_cast<uint32_t>(m_block);
+        if (const std::optional<size_t> output = differingOutput(whole, clock); output && block < m_blockEnds.size()) {
+            m_recording->steps.resize(m_blockEnds[block]);
+            m_recording->expect("expect-same-unsplit", {scenario::pinWord(m_dsp->pin(m_drive.pins().audioOut[*output]))});
+        }
+        return found;
+    }
 
     // Where this drive first differs from `whole`, for a reason; empty when it does not.
     std::string difference(const BlockDrive& whole) const {
@@ -77,12 +99,9 @@ public:
         const std::optional<uint32_t> clock = firstDifference(mine, theirs);
         if (!clock) return "";
         const size_t first = static_cast<size_t>(*clock - mine.start) * mine.outputs;
-        for (size_t k = 0; k < mine.outputs; ++k)
-            if (first + k < mine.samples.size() && first + k < theirs.samples.size() &&
-                mine.samples[first + k] != theirs.samples[first + k])
-                return pinLabel(m_dsp->pin(m_drive.pins().audioOut[k])) + " at clock " + std::to_string(*clock) +
-                       " is " + withBits(mine.samples[first + k]) + ", in whole blocks " +
-                       withBits(theirs.samples[first + k]);
+        if (const std::optional<size_t> k = differingOutput(whole, *clock))
+            return pinLabel(m_dsp->pin(m_drive.pins().audioOut[*k])) + " at clock " + std::to_string(*clock) + " is " +
+                   withBits(mine.samples[first + *k]) + ", in whole blocks " + withBits(theirs.samples[first + *k]);
         const auto [report, wholeReport] =
             std::mismatch(mine.reports.begin(), mine.reports.end(), theirs.reports.begin(), theirs.reports.end());
         return "the first status report that differs is " +
@@ -91,9 +110,24 @@ public:
     }
 
 private:
+    // The audio output (its place among them) whose sample at `clock` differs from `whole`'s, if any.
+    std::optional<size_t> differingOutput(const BlockDrive& whole, uint32_t clock) const {
+        const DspTrace& mine = m_drive.trace();
+        const DspTrace& theirs = whole.m_drive.trace();
+        const size_t first = static_cast<size_t>(clock - mine.start) * mine.outputs;
+        for (size_t k = 0; k < mine.outputs; ++k)
+            if (first + k < mine.samples.size() && first + k < theirs.samples.size() &&
+                mine.samples[first + k] != theirs.samples[first + k])
+                return k;
+        return std::nullopt;
+    }
+
     void noteFault() {
-        if (m_fault.empty() && !m_dsp->errors().empty())
+        if (m_fault.empty() && !m_dsp->errors().empty()) {
             m_fault = m_dsp->errors().front() + " at clock " + std::to_string(m_dsp->clock());
+            if (m_recording != nullptr) m_recording->faultAtTheLastStep();
+            m_recording = nullptr;
+        }
         m_dsp->clearErrors();
         m_dsp->log().clear();
     }
@@ -108,6 +142,8 @@ private:
     std::unique_ptr<DspInstance> m_dsp;
     DspDrive m_drive;
     int32_t m_block;
+    Recording* m_recording;
+    std::vector<size_t> m_blockEnds;  // the steps recorded up to the end of each block
     std::string m_fault;  // the first the host recorded, with its clock
 };
 
@@ -123,11 +159,11 @@ void dspBlockSplitInvariant(CheckContext& c) {
         const int blocks = whole.run(seed, std::max(3, (c.quick ? 2048 : 8192) / block), nullptr, &bound);
         if (!whole.fault().empty())
             skip("the drive in whole blocks finds a fault (see dsp-process-protocol) " + place + ": " + whole.fault());
-        BlockDrive split(c, block);  // made once the first is closed: never two at once
+        BlockDrive split(c, block, c.recording);  // made once the first is closed: never two at once
         split.run(seed, blocks, &c.random, nullptr);
         const std::string how = place + " cut into calls at random points, ";
         if (!split.fault().empty()) fail(how + "a fault that whole blocks do not cause: " + split.fault());
-        if (const std::string difference = split.difference(whole); !difference.empty()) fail(how + difference);
+        if (const std::string difference = split.recordDifference(whole); !difference.empty()) fail(how + difference);
     }
 }
 

@@ -45,25 +45,18 @@ void inspectLog(DspInstance& dsp, const std::string& place, DspFindings& found) 
             found.allocation = counted(static_cast<size_t>(entry.heap.allocations), "heap allocation") + " in " + call +
                                " " + place;
         }
-        if (entry.kind != LogEntry::Kind::Request || !found.protocol.empty()) continue;
-        if (entry.opcode == HM_PIN_STATUS || entry.opcode == HM_PIN_STATUS_AT) {
-            if (entry.value != PS_STOPPED && entry.value != PS_ONE_SHOT && entry.value != PS_STREAMING)
-                found.protocol = opcodeName(Half::Dsp, entry.kind, entry.opcode) + " with the unknown status " +
-                                 std::to_string(entry.value) + " on DSP pin " + std::to_string(entry.index) + " " + place;
-            const uint32_t stamp = static_cast<uint32_t>(entry.ptr);
-            if (entry.opcode == HM_PIN_STATUS && entry.clock - stamp != 0 && entry.clock - stamp < 0x80000000u)
-                found.protocol = "HM_PIN_STATUS stamped " + std::to_string(stamp) + ", before the clock " +
-                                 std::to_string(entry.clock) + ", on DSP pin " + std::to_string(entry.index) + " " + place;
-        }
     }
     if (found.protocol.empty() && !dsp.errors().empty()) found.protocol = dsp.errors().front() + " " + place;
     dsp.clearErrors();
     dsp.log().clear();
 }
 
-// The expectation of a scenario that the fault breaks, if a scenario has one.
+// The end of a scenario at the fault found: the expectation it breaks, or,
+// for a protocol fault, the step at which the host reports it.
 void expectInScenario(Recording& recording, const DspFindings& found, DspFindings::Fault fault) {
-    if (fault == &DspFindings::nonFinite)
+    if (fault == &DspFindings::protocol)
+        recording.faultAtTheLastStep();
+    else if (fault == &DspFindings::nonFinite)
         recording.expect("expect-finite", {{found.nonFinitePin, true}});
     else if (fault == &DspFindings::allocation)
         recording.expect("expect-allocations", {{"0"}});
@@ -71,21 +64,31 @@ void expectInScenario(Recording& recording, const DspFindings& found, DspFinding
 
 // Drives one DSP half at one rate and block size: noise on audio inputs
 // (streaming), random values and texts on control inputs announced at random
-// points of the blocks. With `announced` > 0 the module is told that block
-// size instead, so every call is larger than it was promised.
+// points of the blocks; until the `wanted` fault or a protocol fault. With
+// `announced` > 0 the module is told that block size instead, so every call
+// is larger than it was promised. The steps go into the check's recording, if
+// any, up to the wanted fault.
 void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, DspFindings& found,
               DspFindings::Fault wanted) {
     auto half = makeDsp(c);
     DspInstance& dsp = *half;
     found.heapCounted = dsp.heapCountingAvailable();
     dsp.setSampleRate(rate);
-    dsp.setBlockSize(block);
+    if (announced > 0)
+        dsp.setOversizedBlocks(announced, block);
+    else
+        dsp.setBlockSize(block);
     dsp.open();
-    if (announced > 0) dsp.record()->dispatchEntry(dsp.record(), DM_SET_BLOCK_SIZE, 0, announced, nullptr, 0.0f);
-    // A scenario's DM_SET_BLOCK_SIZE sets the size of its calls too: it cannot
-    // promise the module one size and call it with more.
-    Recording* recording = announced > 0 ? nullptr : c.recording;
+    Recording* recording = c.recording;
     if (recording != nullptr) recordOpened(*recording, dsp, c.module);
+    // Records the end of the scenario once the wanted fault is found.
+    auto recordFound = [&] {
+        if (recording == nullptr || (found.*wanted).empty()) return;
+        expectInScenario(*recording, found, wanted);
+        recording = nullptr;
+    };
+    inspectLog(dsp, where(rate, block, dsp), found);  // a fault at DM_OPEN
+    recordFound();
     DspDrive drive(dsp, /*keepTrace=*/false);
     found.hasAudioOutputs = !drive.pins().audioOut.empty();
     const uint32_t noiseSeed = c.random();
@@ -108,10 +111,12 @@ void driveDsp(CheckContext& c, float rate, int32_t block, int32_t announced, Dsp
                               " is " + std::to_string(bad->value) + " " + place + ", from finite inputs";
         }
         inspectLog(dsp, place, found);
-        if (recording != nullptr && !(found.*wanted).empty()) expectInScenario(*recording, found, wanted);
+        recordFound();
     }
     drive.close();
+    if (recording != nullptr) recording->add("close");
     inspectLog(dsp, where(rate, block, dsp), found);
+    recordFound();
 }
 
 DspFindings driveGrid(CheckContext& c, DspFindings::Fault wanted) {
@@ -139,17 +144,24 @@ void dspFiniteAudio(CheckContext& c) {
 void dspProtocol(CheckContext& c) { judge(driveGrid(c, &DspFindings::protocol), &DspFindings::protocol); }
 
 // Only a fault that calls of the announced size do not show is the larger
-// calls' own: each rate is driven with both.
+// calls' own: each rate is driven with both. The scenario of a failure is the
+// larger calls' drive again, from the same draws, up to the fault it fails on.
 void dspOversizedCall(CheckContext& c) {
     for (float rate : {44100.0f, 96000.0f}) {
         DspFindings announced, oversized;
         driveDsp(c, rate, 64, 0, announced, &DspFindings::protocol);
+        const std::mt19937 draws = c.random;
         driveDsp(c, rate, 1024, 64, oversized, &DspFindings::protocol);
         for (DspFindings::Fault fault : {&DspFindings::protocol, &DspFindings::nonFinite, &DspFindings::allocation}) {
             if ((oversized.*fault).empty()) continue;
             if (!(announced.*fault).empty())
                 skip("calls of the announced 64 frames fail the same way (see the other DSP checks): " +
                      announced.*fault);
+            if (c.recording != nullptr && fault != &DspFindings::protocol) {
+                DspFindings again;
+                c.random = draws;
+                driveDsp(c, rate, 1024, 64, again, fault);
+            }
             fail("with calls of 1024 frames after DM_SET_BLOCK_SIZE 64: " + oversized.*fault);
         }
     }

@@ -36,22 +36,23 @@ int firstDifferentStep(const GuiTrace& a, const GuiTrace& b) {
 
 // A short drive of one DSP half at 48 kHz in blocks of 64: noise on the
 // audio inputs, now and then a random value or text on a control input, all
-// drawn from its own seed; its steps go into `recording` when one is given.
-// [the thread that steps it]
+// drawn from its own seed; its steps go into `recording` when one is given,
+// with `untilAFault` only up to the first fault or non-finite output, which
+// the recording then ends in. [the thread that steps it]
 class DspScript {
 public:
     static constexpr int32_t kBlock = 64;
 
-    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr)
-        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording) {
+    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr, bool untilAFault = false)
+        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording), m_untilAFault(untilAFault) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
+        if (m_recording != nullptr) recordOpened(*m_recording, *m_dsp, c.module);
+        if (m_untilAFault) endStep();  // a fault at DM_OPEN ends the recording there
         m_drive.playNoise(seed);
         for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
-        if (m_recording == nullptr) return;
-        recordOpened(*m_recording, *m_dsp, c.module);
-        recordStreamingNoise(*m_recording, m_drive, seed);
+        if (m_recording != nullptr) recordStreamingNoise(*m_recording, m_drive, seed);
     }
 
     void step() {
@@ -60,6 +61,10 @@ public:
         if (m_recording != nullptr) {
             if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);  // announced at once, as here
             recordProcess(*m_recording, kBlock);
+            if (const std::optional<OutputSample>& bad = m_drive.firstNonFinite(); bad && m_untilAFault) {
+                m_recording->expect("expect-finite", {scenario::pinWord(m_dsp->pin(bad->pin))});
+                m_recording = nullptr;
+            }
         }
         endStep();
     }
@@ -86,8 +91,13 @@ public:
 
 private:
     void endStep() {
-        if (m_fault.empty() && !m_dsp->errors().empty())
+        if (m_fault.empty() && !m_dsp->errors().empty()) {
             m_fault = m_dsp->errors().front() + " at clock " + std::to_string(m_dsp->clock());
+            if (m_recording != nullptr && m_untilAFault) {
+                m_recording->faultAtTheLastStep();
+                m_recording = nullptr;
+            }
+        }
         m_dsp->clearErrors();
         m_dsp->log().clear();
     }
@@ -96,6 +106,7 @@ private:
     DspDrive m_drive;
     std::mt19937 m_random;
     Recording* m_recording;
+    bool m_untilAFault;
     std::string m_fault;
 };
 
@@ -272,12 +283,13 @@ void requireStateKept(const std::string& what, Call&& call) {
 
 // Both halves of the module driven by scripts, each step through `call`
 // (which runs the step it is given); returns the first fault or non-finite
-// output, or an empty text. The DSP half's steps go into `recording`, if given.
+// output, or an empty text. The DSP half's steps go into `recording`, if
+// given, with `untilAFault` up to the DSP half's first fault or non-finite output.
 template <class Call>
-std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = nullptr) {
+std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = nullptr, bool untilAFault = false) {
     const uint32_t seed = c.random();
     std::optional<DspScript> dsp;
-    call([&] { dsp.emplace(c, seed, recording); });
+    call([&] { dsp.emplace(c, seed, recording, untilAFault); });
     for (int step = 0; step < steps(c); ++step) call([&] { dsp->step(); });
     call([&] { dsp->close(); });
     if (!dsp->fault().empty()) return "the DSP half: " + dsp->fault();
@@ -337,11 +349,19 @@ void unusualHostStates(CheckContext& c) {
                     }));
     ProcessorState flushing = normal;
     flushing.mxcsr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
-    requireSurvived("with flush-to-zero and denormals-are-zero set", driveUnder(c, [&](auto&& work) {
-                        setProcessorState(flushing);
-                        work();
-                        setProcessorState(normal);
-                    }));
+    const std::string flushed = driveUnder(
+        c,
+        [&](auto&& work) {
+            setProcessorState(flushing);
+            work();
+            setProcessorState(normal);
+        },
+        c.recording, /*untilAFault=*/true);
+    // The scenario sets the state before it makes the half, and keeps it.
+    if (c.recording != nullptr && !flushed.empty())
+        c.recording->steps.insert(c.recording->steps.begin(),
+                                  {"processor-state", {{"flush-to-zero"}, {"denormals-are-zero"}}});
+    requireSurvived("with flush-to-zero and denormals-are-zero set", flushed);
 #ifdef _WIN32
     // The 32-bit Windows ABI promises only 4 bytes of stack alignment; the
     // Linux one promises 16 at every call, so there a host never does this.

@@ -81,6 +81,7 @@ public:
         dropSteps();
         unwrapSingleRepetitions();
         mergeProcessCalls();
+        fewerSplits();
         shortenProcessCalls();
         simplifyValues();
         return std::move(m_steps);
@@ -120,6 +121,27 @@ private:
                 if (candidate.size() == m_steps.size() || !tried(std::move(candidate))) at += chunk;
             }
             if (chunk == 1) return;
+        }
+    }
+
+    // The splits of a process call (process N split OFFSET...) as few as
+    // still fail: one at 1, the first alone, or each dropped in turn.
+    void fewerSplits() {
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            const std::vector<Word> args = m_steps[i].args;
+            if (m_steps[i].command != "process" || args.size() < 3) continue;
+            auto withSplits = [&](std::vector<Word> splits) {
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args = {args[0], args[1]};
+                candidate[i].args.insert(candidate[i].args.end(), splits.begin(), splits.end());
+                return tried(std::move(candidate));
+            };
+            if (withSplits({Word{"1"}}) || (args.size() > 3 && withSplits({args[2]}))) continue;
+            for (size_t k = m_steps[i].args.size(); k-- > 2 && m_steps[i].args.size() > 3;) {
+                std::vector<Word> splits(m_steps[i].args.begin() + 2, m_steps[i].args.end());
+                splits.erase(splits.begin() + static_cast<std::ptrdiff_t>(k - 2));
+                withSplits(std::move(splits));
+            }
         }
     }
 
@@ -206,7 +228,11 @@ void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo
     recording.restart();
     recording.add("dsp", {Word{module.id, true}});
     recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
-    recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    if (dsp.announcedBlockSize() == dsp.blockSize())
+        recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
+    else
+        recording.add("blocksize", {Word{std::to_string(dsp.announcedBlockSize())}, Word{"calls"},
+                                    Word{std::to_string(dsp.blockSize())}});
     recording.add("open");
 }
 
@@ -225,7 +251,12 @@ void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& 
     recording.add("status", {scenario::pinWord(pin), Word{"one-shot"}});
 }
 
-void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
+void recordProcess(Recording& recording, uint32_t frames, std::span<const uint32_t> splits) {
+    std::vector<Word> args = {Word{std::to_string(frames)}};
+    if (!splits.empty()) args.push_back(Word{"split"});
+    for (uint32_t offset : splits) args.push_back(Word{std::to_string(offset)});
+    recording.add("process", std::move(args));
+}
 
 void recordCycles(Recording& recording, const ModuleInfo& module, bool dsp, int cycles, std::vector<Step> start) {
     recording.restart();
@@ -262,6 +293,7 @@ std::optional<std::string> reproScenario(const Library& library, const Recording
         return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
+    if (recording.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
     return scenario::writeScenario(
         opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, recording.freshPack) : recording.steps);
 }

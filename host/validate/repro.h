@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,16 @@ struct Recording {
     // loaded (a pool all its halves take from): every try of the steps then
     // plays in a child process that loads the pack anew, as `tqhost run` does.
     bool freshPack = false;
+    // The failure is a protocol fault of the module at the last step, which
+    // the host reports there: no expectation is needed.
+    bool endsInAFault = false;
 
     void restart() {
         steps.clear();
         expectsTheFailure = false;
         shrinkable = true;
         freshPack = false;
+        endsInAFault = false;
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -42,17 +47,20 @@ struct Recording {
         add(std::move(command), std::move(args));
         expectsTheFailure = true;
     }
+    void faultAtTheLastStep() { expectsTheFailure = endsInAFault = true; }
 };
 
 // A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
-// the half at its rate and block size, opened (the recording restarts there);
+// the half at its rate and block size (and the size of the host's blocks,
+// when it calls with more frames than it announced), opened (the recording
+// restarts there);
 void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module);
 // playNoise(seed) on every audio input, each then streaming;
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
 // a control input changed and announced with a one-shot status now;
 void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin);
-// a process call (DspDrive::run).
-void recordProcess(Recording& recording, uint32_t frames);
+// a process call (DspDrive::run), its blocks cut at `splits` if any.
+void recordProcess(Recording& recording, uint32_t frames, std::span<const uint32_t> splits = {});
 // Cycles of one half as a repeat block (the recording restarts there): the
 // half created, then `start` (DM_OPEN and what follows it, or
 // GM_INITIALISE), then closed, `cycles` times.
@@ -66,9 +74,10 @@ bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& st
 
 // Shrinks steps that fail at their end: repeats fewer repetitions, merges
 // process calls, drops steps (a block of one repetition becomes its lines),
-// shortens process calls, then simplifies values, keeping each cut only while the steps still fail at their end;
-// stops cutting after `seconds`. The steps up to DM_OPEN (the half, its rate
-// and block size) and the expectation stay.
+// leaves fewer splits, shortens process calls, then simplifies values,
+// keeping each cut only while the steps still fail at their end; stops
+// cutting after `seconds`. The steps up to DM_OPEN (the half, its rate and
+// block size) and the expectation stay.
 std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds,
                                    bool freshPack = false);
 
