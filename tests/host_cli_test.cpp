@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "time\ntime 1000\nwait 250\ntime\ngui fx_Panel\ninitialise\nset \"TICKS LEFT\" 2\n"
                    "tick 5 every 100\ntime\ntime 2147483647\nwait 2\ntime\n",
                    kExitOk, "time 0\ntime 1250\ntime 1450\ntime -2147483647\n", ""},
+        // time takes every reading it prints, those past the wrap too.
+        ScriptCase{"time_past_the_wrap", "time -2147483648\ntime\nwait 1\ntime\ntime 2147483648\n", kExitUsage,
+                   "time -2147483648\ntime -2147483647\n",
+                   "t.run:5: \"2147483648\" is out of range (clock reading: -2147483648 to 2147483647)"},
         ScriptCase{"negative_wait", "wait -5\n", kExitUsage, "",
                    "t.run:1: \"-5\" is out of range (milliseconds: 0 to 2147483647)"},
         ScriptCase{"tick_every_needs_a_spacing", "gui fx_Panel\ntick 3 every\n", kExitUsage, "",

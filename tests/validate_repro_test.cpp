@@ -55,6 +55,9 @@ struct ReproCase {
     std::string validateReason;  // in the report and in the scenario's opening comment
     std::string runReason;       // in what `tqhost run` says of the scenario on the faulty pack
     std::vector<std::string> options = {};
+    // What `tqhost run` says of the scenario on the healthy twin: a module
+    // fault has no expectation of its own, every line shows one.
+    const char* healthySummary = "1 expectation, 0 failed";
 };
 
 void PrintTo(const ReproCase& c, std::ostream* out) { *out << c.name; }
@@ -95,7 +98,7 @@ TEST_P(Repro, ScenarioFailsOnTheFaultAndPassesWithout) {
     EXPECT_NE(faultyErr.str().find(c.runReason), std::string::npos) << faultyErr.str();
     std::ostringstream healthyOut, healthyErr;
     EXPECT_EQ(runTool({"run", healthyTwin(), file}, healthyOut, healthyErr), kExitOk) << healthyErr.str();
-    EXPECT_NE(healthyOut.str().find("1 expectation, 0 failed"), std::string::npos) << healthyOut.str();
+    EXPECT_NE(healthyOut.str().find(c.healthySummary), std::string::npos) << healthyOut.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +129,23 @@ INSTANTIATE_TEST_SUITE_P(
                   ":10: expected the module to be asleep, it is awake"},
         // Every check in the tool itself: the same scenario.
         ReproCase{"nan_in_process", "fx_NaN", "dsp-process-finite-audio", "\"OUT\" sample 0 is nan at 44100 Hz",
-                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}}
+                  "\"OUT\" sample 0 is nan in the last block", {"--isolate", "none"}},
+        // The GUI drive's faults show at the line that makes them: the change,
+        // under the echo that reports the module's own write, at a late clock.
+        ReproCase{"bad_gui_write", "fx_BadGuiWrite", "gui-random-changes",
+                  "after a change of pin 3 \"LEVEL\" with no echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":6: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"echo_fault", "fx_EchoFault", "gui-random-changes",
+                  "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":7: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"late_clock", "fx_LateClock", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":7: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"ticks_left_on", "fx_TicksLeftOn", "gui-ticks-consistent",
+                  "the GUI half was closed with ticks still on with no echo, ticks sent",
+                  ":7: expected ticks off at GM_CLOSE, the module left them on"},
+        ReproCase{"tick_fault", "fx_TickFault", "gui-ticks-consistent",
+                  "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent",
+                  ":8: expected ticks off, but the module sent GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them)"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -157,6 +176,41 @@ TEST(ReproShrinking, NaNFixtureComesOutAsAHandfulOfLines) {
         {"dsp", {{"fx_NaN", true}}}, {"samplerate", {{"44100"}}}, {"blocksize", {{"1"}}}, {"open", {}},
         {"process", {{"1"}}},        {"expect-finite", {{"OUT", true}}}};
     EXPECT_EQ(readBack(text), expected) << text;
+}
+
+// A GUI fault comes out as the half, its start and the one step that shows
+// it: the clock and the echo only where the fault needs them, a close kept
+// before the expectation of what it left, a value already plain left so.
+TEST(ReproShrinking, GuiFaultsComeOutAsTheFewStepsThatShowThem) {
+    const struct {
+        const char* module;
+        const char* check;
+        const char* seed;
+        std::vector<Step> expected;
+    } cases[] = {
+        {"fx_EchoFault", "gui-random-changes", "77",
+         {{"echo", {{"immediate"}}}, {"gui", {{"fx_EchoFault", true}}}, {"initialise", {}},
+          {"set", {{"LEVEL", true}, {"0"}}}}},
+        {"fx_LateClock", "gui-random-changes", "4",
+         {{"time", {{"-300000000"}}}, {"gui", {{"fx_LateClock", true}}}, {"initialise", {}},
+          {"set", {{"LEVEL", true}, {"0"}}}}},
+        {"fx_TicksLeftOn", "gui-ticks-consistent", "77",
+         {{"gui", {{"fx_TicksLeftOn", true}}}, {"initialise", {}}, {"close", {}}, {"expect-ticking", {{"no"}}}}},
+        {"fx_TickFault", "gui-ticks-consistent", "77",
+         {{"gui", {{"fx_TickFault", true}}}, {"initialise", {}}, {"tick", {{"1"}}}, {"close", {}},
+          {"expect-ticking", {{"no"}}}}},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder folder(std::string("repro_gui_shrinking_") + c.module);
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"validate", faultyPack(), "--module", c.module, "--include", std::string("^") + c.check + "$",
+                           "--seed", c.seed, "--repro", folder.path().string()},
+                          out, err),
+                  kExitExpectationFailed)
+            << out.str() << err.str();
+        const std::string text = fileText(folder.file(reproFileName(c.module, c.check, 1)));
+        EXPECT_EQ(readBack(text), c.expected) << text;
+    }
 }
 
 // A long recording of the rare NaN: only the gain that makes it fail stays,

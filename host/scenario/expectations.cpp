@@ -82,14 +82,17 @@ void Runner::expectStatus(const Args& args) {
              " (reported at clock " + std::to_string(reported->clock) + ")");
 }
 
-void Runner::expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words) {
+void Runner::expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words,
+                         const std::string& failsAnyway) {
     auto expected = parseYesNo(args[0].text);
     if (recorded(args, actual ? "yes" : "no")) return;
     if (!expected) throw HostError(usage);
     ++m_expectations;
-    if (actual != *expected)
-        fail(std::string(words.expected) + (*expected ? words.yes : words.no) + words.actual +
-             (actual ? words.yes : words.no));
+    const std::string expectedText = std::string(words.expected) + (*expected ? words.yes : words.no);
+    if (!failsAnyway.empty())
+        fail(expectedText + ", but " + failsAnyway);
+    else if (actual != *expected)
+        fail(expectedText + words.actual + (actual ? words.yes : words.no));
 }
 
 void Runner::expectSleeping(const Args& args) {
@@ -97,7 +100,16 @@ void Runner::expectSleeping(const Args& args) {
 }
 
 void Runner::expectTicking(const Args& args) {
-    expectYesNo(args, gui().ticksEnabled(), "expect-ticking yes|no", {"expected ticks ", ", they are ", "on", "off"});
+    const GuiInstance& half = gui();
+    const std::optional<int32_t> odd = half.oddTicksRequest();
+    const std::string oddRequest =
+        odd ? "the module sent GH_SET_TICKS with index " + std::to_string(*odd) + " (1 starts ticks, 0 stops them)" : "";
+    constexpr const char* kUsage = "expect-ticking yes|no";
+    if (half.isClosed())
+        expectYesNo(args, half.ticksLeftOn(), kUsage, {"expected ticks ", " at GM_CLOSE, the module left them ", "on", "off"},
+                    oddRequest);
+    else
+        expectYesNo(args, half.ticksEnabled(), kUsage, {"expected ticks ", ", they are ", "on", "off"}, oddRequest);
 }
 
 bool Runner::heapCounted(const char* command) {

@@ -135,7 +135,8 @@ std::span<const Runner::Command> Runner::commands() {
          "\twith every, the millisecond clock moves on MS before each tick"},
         {"time", 0, 1, "time [MS]", &Runner::time,
          "time [MS]\tset the millisecond clock the GUI halves read (it starts at 0 and\n"
-         "\tmoves only so); time alone prints it"},
+         "\tmoves only so); time alone prints it (past 2147483647 it reads\n"
+         "\t-2147483648 on, and time takes such readings too)"},
         {"wait", 1, 1, "wait MS", &Runner::wait,
          "wait MS\tmove the millisecond clock on MS"},
         {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch,
@@ -158,7 +159,9 @@ std::span<const Runner::Command> Runner::commands() {
         {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping,
          "expect-sleeping yes|no\twhether the module asked to sleep and no event woke it since"},
         {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking,
-         "expect-ticking yes|no\twhether the GUI half has ticks switched on"},
+         "expect-ticking yes|no\twhether the GUI half has ticks switched on (once closed: whether the\n"
+         "\tmodule left them on); any GH_SET_TICKS of the half with an index\n"
+         "\tother than 1 or 0 fails it"},
         {"expect-finite", 1, 1, "expect-finite PIN", &Runner::expectFinite,
          "expect-finite PIN\tno sample of the audio pin's last processed block is NaN or infinite"},
         {"expect-system-calls", 1, 1, "expect-system-calls N", &Runner::expectSystemCalls,
@@ -313,7 +316,9 @@ void Runner::time(const Args& args) {
     if (args.empty())
         m_out << "time " << module_clock::reading() << '\n';
     else
-        module_clock::set(milliseconds(args[0]));
+        module_clock::set(static_cast<int32_t>(readWhole(args[0].text, "clock reading",
+                                                         std::numeric_limits<int32_t>::min(),
+                                                         std::numeric_limits<int32_t>::max())));
 }
 
 void Runner::wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }

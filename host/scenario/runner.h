@@ -140,14 +140,16 @@ private:
     void expect(const Args& args);
     void expectStatus(const Args& args);
     // expect-sleeping and expect-ticking: yes|no against what the module does now,
-    // described in the failure as "expected ticks on, they are off".
+    // described in the failure as "expected ticks on, they are off"; with
+    // `failsAnyway`, failed whatever it expects, for that reason.
     struct YesNoWords {
         const char* expected;
         const char* actual;
         const char* yes;
         const char* no;
     };
-    void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words);
+    void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words,
+                     const std::string& failsAnyway = "");
     void expectSleeping(const Args& args);
     void expectTicking(const Args& args);
     // Whether this build counts heap and system calls; if not, says so for the command.

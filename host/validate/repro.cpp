@@ -1,5 +1,6 @@
 #include "host/validate/repro.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <sstream>
@@ -16,23 +17,46 @@ namespace {
 using scenario::Step;
 using scenario::Word;
 
-// The steps up to DM_OPEN, which stay.
+// The steps up to DM_OPEN or GM_INITIALISE, which stay.
 size_t fixedSteps(const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].command == "open") return i + 1;
+        if (steps[i].command == "open" || steps[i].command == "initialise") return i + 1;
     return 1;
+}
+
+// The steps that go on for a count (frames, ticks, milliseconds): two in a
+// row are one of both counts.
+bool counts(const Step& step) {
+    return (step.command == "process" || step.command == "tick" || step.command == "wait") && step.args.size() == 1;
+}
+
+// The settings among the fixed steps that a failure may not need.
+bool setting(const Step& step) { return step.command == "time" || step.command == "echo"; }
+
+// A whole number as plain as it may be: its first digit, then its first two,
+// the rest zeros ("-1234567" gives "-1000000", "-1200000").
+std::vector<std::string> plainerWholes(const std::string& text) {
+    std::vector<std::string> plainer;
+    const size_t sign = text.starts_with('-') ? 1 : 0;
+    for (size_t digits = 1; digits <= 2 && sign + digits < text.size(); ++digits) {
+        const std::string rounded = text.substr(0, sign + digits) + std::string(text.size() - sign - digits, '0');
+        if (rounded != text) plainer.push_back(rounded);
+    }
+    return plainer;
 }
 
 class Shrinker {
 public:
-    Shrinker(const Library& library, std::vector<Step> steps, double seconds)
-        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)) {}
+    Shrinker(const Library& library, std::vector<Step> steps, double seconds, size_t keptAtTheEnd)
+        : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)),
+          m_kept(std::max<size_t>(1, keptAtTheEnd)) {}
 
     std::vector<Step> run() {
-        mergeProcessCalls();
+        mergeCounts();
         dropSteps();
-        mergeProcessCalls();
-        shortenProcessCalls();
+        mergeCounts();
+        shortenCounts();
+        simplifySettings();
         simplifyValues();
         return std::move(m_steps);
     }
@@ -45,13 +69,20 @@ private:
         return true;
     }
 
-    bool droppable(size_t i) const { return i >= m_fixed && i + 1 < m_steps.size(); }
+    std::vector<Step> without(size_t i) const {
+        std::vector<Step> fewer = m_steps;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+        return fewer;
+    }
 
-    // Consecutive process calls as one: the same calls at the same block size.
-    void mergeProcessCalls() {
+    bool droppable(size_t i) const { return i >= m_fixed && i + m_kept < m_steps.size(); }
+
+    // Consecutive process calls as one (the same calls at the same block
+    // size), and so ticks and waits.
+    void mergeCounts() {
         std::vector<Step> merged;
         for (const Step& step : m_steps) {
-            if (step.command == "process" && !merged.empty() && merged.back().command == "process")
+            if (counts(step) && !merged.empty() && merged.back().command == step.command && counts(merged.back()))
                 merged.back().args[0].text =
                     std::to_string(std::stoull(merged.back().args[0].text) + std::stoull(step.args[0].text));
             else
@@ -64,7 +95,7 @@ private:
     // where the steps still fail without it.
     void dropSteps() {
         for (size_t chunk = std::max<size_t>(1, m_steps.size() / 2);; chunk /= 2) {
-            for (size_t at = m_fixed; at + 1 < m_steps.size() && !m_bound.over();) {
+            for (size_t at = m_fixed; at + m_kept < m_steps.size() && !m_bound.over();) {
                 std::vector<Step> candidate;
                 for (size_t i = 0; i < m_steps.size(); ++i)
                     if (!(droppable(i) && i >= at && i < at + chunk)) candidate.push_back(m_steps[i]);
@@ -74,10 +105,10 @@ private:
         }
     }
 
-    // Each process call as short as still fails: 1, 2, 4, ... frames.
-    void shortenProcessCalls() {
+    // Each process call, tick or wait as short as still fails: 1, 2, 4, ...
+    void shortenCounts() {
         for (size_t i = 0; i < m_steps.size(); ++i) {
-            if (m_steps[i].command != "process") continue;
+            if (!counts(m_steps[i])) continue;
             const unsigned long long frames = std::stoull(m_steps[i].args[0].text);
             for (unsigned long long shorter = 1; shorter < frames; shorter *= 2) {
                 std::vector<Step> candidate = m_steps;
@@ -87,10 +118,30 @@ private:
         }
     }
 
+    // The clock's start and the echo left out where the failure does not
+    // need them; a start it needs as plain as still fails.
+    void simplifySettings() {
+        for (size_t i = 0; i < m_fixed;) {
+            if (setting(m_steps[i]) && tried(without(i)))
+                --m_fixed;
+            else
+                ++i;
+        }
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if (m_steps[i].command != "time" && m_steps[i].command != "wait") continue;
+            for (const std::string& plainer : plainerWholes(m_steps[i].args[0].text)) {
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args[0].text = plainer;
+                if (tried(std::move(candidate))) break;
+            }
+        }
+    }
+
     // A value as plain as still fails: 0, 1, the whole number nearest, three
-    // digits; an empty text; a constant in place of noise.
+    // digits; an empty text; a constant in place of noise. The last step
+    // too, when it is the write in which the module faults.
     void simplifyValues() {
-        for (size_t i = m_fixed; i + 1 < m_steps.size(); ++i) {
+        for (size_t i = m_fixed; i < m_steps.size(); ++i) {
             const Step& step = m_steps[i];
             if (step.command != "set" || step.args.size() < 2) continue;
             std::vector<std::vector<Word>> plainer;
@@ -107,7 +158,7 @@ private:
                 }
             }
             for (std::vector<Word>& args : plainer) {
-                if (args == step.args) continue;
+                if (args == step.args) break;  // the value is as plain as those left
                 std::vector<Step> candidate = m_steps;
                 candidate[i].args = std::move(args);
                 if (tried(std::move(candidate))) break;
@@ -119,6 +170,7 @@ private:
     checks::TimeBound m_bound;
     std::vector<Step> m_steps;
     size_t m_fixed;
+    size_t m_kept;
 };
 
 }  // namespace
@@ -160,8 +212,8 @@ bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
     return true;
 }
 
-std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds) {
-    return Shrinker(library, std::move(steps), seconds).run();
+std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, size_t keptAtTheEnd) {
+    return Shrinker(library, std::move(steps), seconds, keptAtTheEnd).run();
 }
 
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
@@ -169,7 +221,8 @@ std::optional<std::string> reproScenario(const Library& library, const Recording
     if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
-    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0) : recording.steps);
+    return scenario::writeScenario(
+        opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, recording.keptAtTheEnd) : recording.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

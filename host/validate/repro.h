@@ -16,18 +16,23 @@
 namespace tqhost {
 
 // The steps of the latest drive of a check, and whether they end in the
-// expectation the failure breaks.
+// step that shows the failure: the expectation it breaks, or the call in
+// which the module makes the fault.
 struct Recording {
     std::vector<scenario::Step> steps;
     bool expectsTheFailure = false;
     // False for a failure that is something a module has not done: a cut
     // would keep it failing, and lose what it is about.
     bool shrinkable = true;
+    // The steps at the end that shrinking keeps: the expectation, and any
+    // step it is about (the close whose leftovers it expects).
+    size_t keptAtTheEnd = 1;
 
     void restart() {
         steps.clear();
         expectsTheFailure = false;
         shrinkable = true;
+        keptAtTheEnd = 1;
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -36,6 +41,9 @@ struct Recording {
         add(std::move(command), std::move(args));
         expectsTheFailure = true;
     }
+    // The step added last is the one in which the module makes the fault,
+    // which the scenario reports at its line.
+    void endAtTheFault() { expectsTheFailure = true; }
 };
 
 // A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
@@ -51,12 +59,14 @@ void recordProcess(Recording& recording, uint32_t frames);
 // Whether the steps, played as a scenario, fail at their last line and only there.
 bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
 
-// Shrinks steps that fail at their end: merges process calls, drops steps,
-// shortens process calls, then simplifies values, keeping each cut only
-// while the steps still fail at their end; stops cutting after `seconds`.
-// The steps up to DM_OPEN (the half, its rate and block size) and the
-// expectation stay.
-std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds);
+// Shrinks steps that fail at their end: merges process calls, ticks and
+// waits, drops steps, shortens them, then simplifies values, keeping each
+// cut only while the steps still fail at their end; stops cutting after
+// `seconds`. The steps up to DM_OPEN or GM_INITIALISE (the half, its rate
+// and block size) stay, but for the clock and the echo, and so do the last
+// `keptAtTheEnd` steps.
+std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds,
+                                   size_t keptAtTheEnd = 1);
 
 // The scenario of a failed check, shrunk if it may be, opening with the
 // comments and a line on what follows; none when the recording holds no
