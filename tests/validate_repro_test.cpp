@@ -258,6 +258,35 @@ TEST(ReproWriter, WordsReadBackAsWritten) {
     EXPECT_EQ(readBack(text), steps) << text;
 }
 
+// A check that reads the pack's tables says so: it has no drive, and no seed matters.
+TEST(ReproWithoutScenario, TableChecksSayTheyDriveNoHalf) {
+    const struct {
+        const char* module;
+        const char* check;
+        const char* reason;
+    } cases[] = {
+        {"fx Spaced", "catalogue-row", "it reads the catalogue row and drives no half"},
+        {"fx_AnyKind", "make-module-kinds", "it calls makeModule with kinds that no scenario asks for and drives no half"},
+        {"fx_BadDefault", "pin-table-well-formed", "it reads the pin table and drives no half"},
+        {"fx_SharedMember", "pin-table-stable",
+         "it compares the pin table across queries and instances and drives no half"},
+        {"fx_NoGui", "module-halves", "it reads the records makeModule returns and drives no half"},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder folder("repro_tables");
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"validate", faultyPack(), "--verbose", "--module", c.module, "--include",
+                           std::string("^") + c.check + "$", "--repro", folder.path().string()},
+                          out, err),
+                  kExitExpectationFailed)
+            << out.str() << err.str();
+        EXPECT_NE(out.str().find(std::string(" [no scenario: ") + c.reason + "; it fails alike with any seed]\n"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
+}
+
 // What a scenario cannot play is said beside the failure, with the seed that replays it.
 TEST(ReproWithoutScenario, GivesTheSeedAlone) {
     const ScratchFolder folder("repro_none");
