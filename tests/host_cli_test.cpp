@@ -119,6 +119,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "t.run:6: \"LENGTH\": expected status streaming, got one-shot (reported at clock 0)"},
         ScriptCase{"module_fault_fails", "dsp 0\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
                    kExitExpectationFailed, "", "t.run:5: module fault (DSP): more than 100000 events at clock 0"},
+        // Named halves live side by side, each with its own inputs, pending
+        // ramp and faults; use NAME makes one current again.
+        ScriptCase{"named_halves_side_by_side",
+                   "dsp 0 a\nblocksize 4\nopen\nset IN 2\nset \"AUDIO IN\" ramp 0 3\ndsp 0 b\nblocksize 4\nopen\n"
+                   "set IN 3\nset \"AUDIO IN\" 1\nprocess 4\nexpect \"AUDIO OUT\" 3\nuse a\nprocess 4\n"
+                   "expect \"AUDIO OUT\"[3] 6\nuse b\nexpect \"AUDIO OUT\" 3\n",
+                   kExitOk, "3 expectations, 0 failed", ""},
+        ScriptCase{"named_half_fault", "dsp 0\nopen\ndsp 0 b\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
+                   kExitExpectationFailed, "", "t.run:7: module fault (DSP \"b\"): more than 100000 events at clock 0"},
+        ScriptCase{"use_of_no_half", "dsp 0 a\nuse b\n", kExitUsage, "",
+                   "t.run:2: use dsp, use gui, or use the NAME of a half made with \"dsp MODULE NAME\" or \"gui MODULE "
+                   "NAME\""},
+        ScriptCase{"one_name_one_half", "dsp 0 a\ngui 1 a\n", kExitUsage, "", "t.run:2: \"a\" already names a DSP half"},
+        ScriptCase{"kind_is_no_name", "gui 1 dsp\n", kExitUsage, "",
+                   "t.run:1: \"dsp\" names no half; use dsp and use gui say which kind"},
         ScriptCase{"clock_set_before_open", "dsp 0\nclock 4294967295\nopen\nprocess 3\nclock\n", kExitOk,
                    "clock 2\n", ""},
         ScriptCase{"clock_set_after_open", "dsp 0\nopen\nclock 5\n", kExitUsage, "",

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -66,29 +67,51 @@ private:
         m_err << where() << message << '\n';
     }
 
+    // The halves of one kind by name, "" the unnamed one; the commands of
+    // that kind act on the one named `current`.
     template <class Instance>
-    void reportFaults(Instance* instance, const char* half) {
-        if (instance == nullptr) return;
-        for (const std::string& fault : instance->errors()) fail(std::string("module fault (") + half + "): " + fault);
-        instance->clearErrors();
+    struct Halves {
+        std::map<std::string, std::unique_ptr<Instance>> byName;
+        std::string current;
+
+        Instance* get() const {
+            const auto found = byName.find(current);
+            return found == byName.end() ? nullptr : found->second.get();
+        }
+        bool has(const std::string& name) const { return byName.contains(name) && byName.at(name) != nullptr; }
+    };
+
+    // "module fault (DSP): ...", "module fault (GUI \"second\"): ..." of a named half.
+    template <class Instance>
+    void reportFaults(const Halves<Instance>& halves, const char* kind) {
+        for (const auto& [name, instance] : halves.byName) {
+            if (instance == nullptr) continue;
+            const std::string half = name.empty() ? kind : std::string(kind) + " " + quotedText(name);
+            for (const std::string& fault : instance->errors()) fail("module fault (" + half + "): " + fault);
+            instance->clearErrors();
+        }
     }
     void reportModuleFaults() {
-        reportFaults(m_dsp.get(), "DSP");
-        reportFaults(m_gui.get(), "GUI");
+        reportFaults(m_dsps, "DSP");
+        reportFaults(m_guis, "GUI");
     }
 
     DspInstance& dsp() {
-        if (!m_dsp) throw HostError("no DSP half; create one with \"dsp MODULE\"");
-        return *m_dsp;
+        if (!m_dsps.get()) throw HostError("no DSP half; create one with \"dsp MODULE\"");
+        return *m_dsps.get();
     }
     GuiInstance& gui() {
-        if (!m_gui) throw HostError("no GUI half; create one with \"gui MODULE\"");
-        return *m_gui;
+        if (!m_guis.get()) throw HostError("no GUI half; create one with \"gui MODULE\"");
+        return *m_guis.get();
     }
     bool onDsp() {
-        if (!m_dsp && !m_gui) throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
+        if (!m_dsps.get() && !m_guis.get())
+            throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
         return m_current == Half::Dsp;
     }
+    // The NAME of "dsp MODULE NAME" and "gui MODULE NAME", "" without one;
+    // refused when it names a half of the other kind.
+    std::string halfName(const Args& args, bool dspHalf) const;
     const std::vector<PinEntry>& currentPins() { return onDsp() ? dsp().pins() : gui().pins(); }
     RequestLog& currentLog() { return onDsp() ? dsp().log() : gui().log(); }
 
@@ -169,6 +192,7 @@ private:
     int m_commands = 0;
     std::vector<std::string>* m_recording;  // the lines as recorded, in record mode
     struct PendingRamp {
+        const DspInstance* half;
         int table;
         double from, to;
     };
@@ -178,8 +202,8 @@ private:
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;
-    std::unique_ptr<DspInstance> m_dsp;
-    std::unique_ptr<GuiInstance> m_gui;
+    Halves<DspInstance> m_dsps;
+    Halves<GuiInstance> m_guis;
     Half m_current = Half::Dsp;
     Echo m_echo;
     module_clock::Control m_clock{0};
