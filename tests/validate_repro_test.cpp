@@ -143,6 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"ticks_left_on", "fx_TicksLeftOn", "gui-ticks-consistent",
                   "the GUI half was closed with ticks still on with no echo, ticks sent",
                   ":7: expected ticks off at GM_CLOSE, the module left them on"},
+        // The instance that computes with the other's gain, expected to give
+        // the sample the same drive alone gave.
+        ReproCase{"thread_gain", "fx_ThreadGain", "instances-independent",
+                  "the DSP half driven in turn with a second instance differs from the same drive alone from clock 128 on",
+                  ":20: \"OUT\": expected 0.82542896 in all 1 samples of the last block, sample 0 is 0"},
         ReproCase{"tick_fault", "fx_TickFault", "gui-ticks-consistent",
                   "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent",
                   ":8: expected ticks off, but the module sent GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them)"}

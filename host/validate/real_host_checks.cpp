@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "host/platform/module_clock.h"
 #include "host/platform/module_entry.h"
@@ -36,21 +37,22 @@ int firstDifferentStep(const GuiTrace& a, const GuiTrace& b) {
 
 // A short drive of one DSP half at 48 kHz in blocks of 64: noise on the
 // audio inputs, now and then a random value or text on a control input, all
-// drawn from its own seed; its steps go into `recording` when one is given.
-// [the thread that steps it]
+// drawn from its own seed; its steps go into `recording` when one is given,
+// as those of the half `name` when it has one (beside other halves, each
+// step after a line that makes it current). [the thread that steps it]
 class DspScript {
 public:
     static constexpr int32_t kBlock = 64;
 
-    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr)
-        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording) {
+    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr, std::string name = "")
+        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording), m_name(std::move(name)) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
         m_drive.playNoise(seed);
         for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
         if (m_recording == nullptr) return;
-        recordOpened(*m_recording, *m_dsp, c.module);
+        recordOpened(*m_recording, *m_dsp, c.module, m_name);
         recordStreamingNoise(*m_recording, m_drive, seed);
     }
 
@@ -58,10 +60,32 @@ public:
         const PinEntry* changed = changeAControlNowAndThen(m_drive, m_random, 1);
         m_drive.run(kBlock);
         if (m_recording != nullptr) {
+            if (!m_name.empty()) m_recording->add("use", {{m_name}});
             if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);  // announced at once, as here
             recordProcess(*m_recording, kBlock);
+            m_stepEnds.push_back(m_recording->steps.size());
         }
         endStep();
+    }
+
+    // Ends the recording at the step in which this drive first gave another
+    // output sample than the same drive `alone` did, that step's block run
+    // up to the sample and then the sample alone, which is expected to be
+    // what alone gave. False when no such step was recorded.
+    bool recordDifferenceFrom(const DspScript& alone) const {
+        const DspTrace& trace = m_drive.trace();
+        const std::optional<size_t> apart = firstSampleApart(trace, alone.m_drive.trace());
+        if (m_recording == nullptr || !apart) return false;
+        const uint32_t frame = trace.clockOfSample(*apart) - trace.start;
+        const size_t step = frame / kBlock;
+        if (step >= m_stepEnds.size()) return false;
+        m_recording->steps.resize(m_stepEnds[step] - 1);  // without the step's process call
+        if (frame % kBlock > 0) recordProcess(*m_recording, frame % kBlock);
+        recordProcess(*m_recording, 1);
+        const PinEntry& pin = m_dsp->pin(m_drive.pins().audioOut[*apart % trace.outputs]);
+        const float expected = std::bit_cast<float>(alone.m_drive.trace().samples[*apart]);
+        m_recording->expect("expect", {scenario::pinWord(pin), scenario::valueWord(pin, expected, "")});
+        return true;
     }
 
     void close() {
@@ -96,6 +120,8 @@ private:
     DspDrive m_drive;
     std::mt19937 m_random;
     Recording* m_recording;
+    std::string m_name;
+    std::vector<size_t> m_stepEnds;  // the recording's length after each step
     std::string m_fault;
 };
 
@@ -193,17 +219,30 @@ void requireSameAsAlone(const Script& alone, const Script& together, const std::
 }
 
 // Two scripts of one half with the seeds `seeds`: each alone, then both
-// again stepped in turn.
+// again stepped in turn. The DSP halves stepped in turn are recorded as the
+// halves "first" and "second", up to the sample in which the one that
+// differs first gives another value than alone.
 template <class Script>
 void requireIndependent(CheckContext& c, const uint32_t (&seeds)[2], const std::string& half) {
+    static constexpr const char* kNames[] = {"first", "second"};
     std::deque<Script> alone, together;
     const int count = runFirstAlone(c, alone.emplace_back(c, seeds[0]));
     runAlone(alone.emplace_back(c, seeds[1]), count);
-    for (uint32_t seed : seeds) together.emplace_back(c, seed);
+    if constexpr (std::is_same_v<Script, DspScript>) {
+        if (c.recording != nullptr) c.recording->restart();
+        for (int i = 0; i < 2; ++i) together.emplace_back(c, seeds[i], c.recording, kNames[i]);
+    } else {
+        for (uint32_t seed : seeds) together.emplace_back(c, seed);
+    }
     for (int step = 0; step < count; ++step)
         for (Script& script : together) script.step();
     for (Script& script : together) script.close();
-    for (int i = 0; i < 2; ++i) requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
+    for (int i = 0; i < 2; ++i) {
+        if constexpr (std::is_same_v<Script, DspScript>)
+            if (c.recording != nullptr && together[i].recordDifferenceFrom(alone[i]))
+                c.recording->passesWithout = kNames[1 - i];
+        requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/validate/repro.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "host/base/numbers.h"
 #include "host/base/text.h"
 #include "host/scenario/script.h"
+#include "host/scenario/tokens.h"
 #include "host/validate/checks.h"
 
 namespace tqhost {
@@ -45,15 +47,39 @@ std::vector<std::string> plainerWholes(const std::string& text) {
     return plainer;
 }
 
+// Whether the steps, played as a scenario without those of the half `name`
+// (its creation, and every step while it is current), pass; their last
+// step, the expectation, is not one of them.
+bool passesWithoutHalf(const Library& library, const std::vector<Step>& steps, const std::string& name) {
+    std::vector<Step> without;
+    std::string current;
+    for (const Step& step : steps) {
+        if (step.command == "dsp" || step.command == "gui") current = step.args.size() > 1 ? step.args[1].text : "";
+        if (step.command == "use" && !step.args.empty() && step.args[0].text != "dsp" && step.args[0].text != "gui")
+            current = step.args[0].text;
+        if (current != name) without.push_back(step);
+    }
+    if (current == name) return false;
+    std::istringstream script(scenario::writeScenario({}, without));
+    std::ostringstream out, err;
+    return runScript(library, script, "repro", out, err) == kExitOk;
+}
+
 class Shrinker {
 public:
-    Shrinker(const Library& library, std::vector<Step> steps, double seconds, size_t keptAtTheEnd)
+    Shrinker(const Library& library, std::vector<Step> steps, double seconds, const ShrinkRules& rules)
         : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)),
-          m_kept(std::max<size_t>(1, keptAtTheEnd)) {}
+          m_kept(std::max<size_t>(1, rules.keptAtTheEnd)), m_passesWithout(rules.passesWithout) {}
 
     std::vector<Step> run() {
         mergeCounts();
-        dropSteps();
+        // A drop can make one before it droppable (a line that makes a
+        // half current, once the steps that used it are gone): again, while
+        // they get fewer.
+        for (size_t before = 0; m_steps.size() != before && !m_bound.over();) {
+            before = m_steps.size();
+            dropSteps();
+        }
         mergeCounts();
         shortenCounts();
         simplifySettings();
@@ -64,7 +90,9 @@ public:
 private:
     // Takes the candidate when it still fails at its end.
     bool tried(std::vector<Step> candidate) {
-        if (m_bound.over() || !failsAtTheEnd(m_library, candidate)) return false;
+        if (m_bound.over() || !failsAtTheEnd(m_library, candidate) ||
+            !(m_passesWithout.empty() || passesWithoutHalf(m_library, candidate, m_passesWithout)))
+            return false;
         m_steps = std::move(candidate);
         return true;
     }
@@ -171,13 +199,18 @@ private:
     std::vector<Step> m_steps;
     size_t m_fixed;
     size_t m_kept;
+    std::string m_passesWithout;
 };
 
 }  // namespace
 
-void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module) {
-    recording.restart();
-    recording.add("dsp", {Word{module.id, true}});
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module, const std::string& name) {
+    if (name.empty()) {
+        recording.restart();
+        recording.add("dsp", {Word{module.id, true}});
+    } else {
+        recording.add("dsp", {Word{module.id, true}, Word{name}});
+    }
     recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
     recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
     recording.add("open");
@@ -212,17 +245,27 @@ bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
     return true;
 }
 
-std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, size_t keptAtTheEnd) {
-    return Shrinker(library, std::move(steps), seconds, keptAtTheEnd).run();
+std::optional<size_t> firstSampleApart(const DspTrace& a, const DspTrace& b) {
+    for (size_t i = 0; i < std::min(a.samples.size(), b.samples.size()); ++i)
+        if (!scenario::closeEnough(std::bit_cast<float>(a.samples[i]), std::bit_cast<float>(b.samples[i]))) return i;
+    return std::nullopt;
+}
+
+std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, const ShrinkRules& rules) {
+    return Shrinker(library, std::move(steps), seconds, rules).run();
 }
 
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
                                          const std::vector<std::string>& comments) {
     if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps)) return std::nullopt;
+    if (!recording.passesWithout.empty() && !passesWithoutHalf(library, recording.steps, recording.passesWithout))
+        return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
     return scenario::writeScenario(
-        opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, recording.keptAtTheEnd) : recording.steps);
+        opening, recording.shrinkable
+                     ? shrink(library, recording.steps, 3.0, {recording.keptAtTheEnd, recording.passesWithout})
+                     : recording.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

@@ -27,12 +27,17 @@ struct Recording {
     // The steps at the end that shrinking keeps: the expectation, and any
     // step it is about (the close whose leftovers it expects).
     size_t keptAtTheEnd = 1;
+    // A half named in the steps whose own steps, left out, make them pass
+    // (the other instance, for a failure of two instances side by side):
+    // every cut keeps that so, since the expectation is what the lone drive gives.
+    std::string passesWithout;
 
     void restart() {
         steps.clear();
         expectsTheFailure = false;
         shrinkable = true;
         keptAtTheEnd = 1;
+        passesWithout.clear();
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -47,8 +52,10 @@ struct Recording {
 };
 
 // A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
-// the half at its rate and block size, opened (the recording restarts there);
-void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module);
+// the half at its rate and block size, opened (the recording restarts there,
+// but for a named half, which goes beside the halves recorded before it);
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module,
+                  const std::string& name = "");
 // playNoise(seed) on every audio input, each then streaming;
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
 // a control input changed and announced with a one-shot status now;
@@ -59,14 +66,22 @@ void recordProcess(Recording& recording, uint32_t frames);
 // Whether the steps, played as a scenario, fail at their last line and only there.
 bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
 
+// The first output sample at which two traces of the same drive differ as an
+// expectation sees it (beyond its tolerance), or none.
+std::optional<size_t> firstSampleApart(const DspTrace& a, const DspTrace& b);
+
 // Shrinks steps that fail at their end: merges process calls, ticks and
 // waits, drops steps, shortens them, then simplifies values, keeping each
 // cut only while the steps still fail at their end; stops cutting after
 // `seconds`. The steps up to DM_OPEN or GM_INITIALISE (the half, its rate
 // and block size) stay, but for the clock and the echo, and so do the last
 // `keptAtTheEnd` steps.
+struct ShrinkRules {
+    size_t keptAtTheEnd = 1;
+    std::string passesWithout;  // see Recording
+};
 std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds,
-                                   size_t keptAtTheEnd = 1);
+                                   const ShrinkRules& rules = {});
 
 // The scenario of a failed check, shrunk if it may be, opening with the
 // comments and a line on what follows; none when the recording holds no
