@@ -1,5 +1,6 @@
 // The interpreter of the scenario language: one Runner plays one scenario,
-// line by line, on one DSP half and one GUI half. Its commands are the
+// line by line, on one DSP half and one GUI half (and any named ones beside
+// them). Its commands are the
 // table commands() (runner.cpp); their bodies are grouped by job: running the
 // halves (runner.cpp), writing inputs (input_commands.cpp), expectations and
 // record mode (expectations.cpp).

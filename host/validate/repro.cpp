@@ -156,7 +156,7 @@ private:
                 ++i;
         }
         for (size_t i = 0; i < m_steps.size(); ++i) {
-            if (m_steps[i].command != "time" && m_steps[i].command != "wait") continue;
+            if ((m_steps[i].command != "time" && m_steps[i].command != "wait") || m_steps[i].args.size() != 1) continue;
             for (const std::string& plainer : plainerWholes(m_steps[i].args[0].text)) {
                 std::vector<Step> candidate = m_steps;
                 candidate[i].args[0].text = plainer;
