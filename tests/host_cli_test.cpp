@@ -134,6 +134,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"one_name_one_half", "dsp 0 a\ngui 1 a\n", kExitUsage, "", "t.run:2: \"a\" already names a DSP half"},
         ScriptCase{"kind_is_no_name", "gui 1 dsp\n", kExitUsage, "",
                    "t.run:1: \"dsp\" names no half; use dsp and use gui say which kind"},
+        // B has no default: unset until written; A starts at its default.
+        ScriptCase{"expect_unset", "gui fx_Panel\nexpect B unset\nexpect A unset\nset B 2\nexpect B unset\n",
+                   kExitExpectationFailed, "3 expectations, 2 failed",
+                   "t.run:3: \"A\": expected unset (nothing wrote it yet), got 1\n"
+                   "t.run:5: \"B\": expected unset (nothing wrote it yet), got 2"},
         ScriptCase{"clock_set_before_open", "dsp 0\nclock 4294967295\nopen\nprocess 3\nclock\n", kExitOk,
                    "clock 2\n", ""},
         ScriptCase{"clock_set_after_open", "dsp 0\nopen\nclock 5\n", kExitUsage, "",

@@ -32,6 +32,10 @@ void Runner::expect(const Args& args) {
         return;
     }
     ++m_expectations;
+    if (pin.datatype != DT_STRING && !args[1].quoted && args[1].text == "unset") {
+        if (!unset(ref)) fail(label + ": expected unset (nothing wrote it yet), got " + shown(ref));
+        return;
+    }
     if (unset(ref)) {
         fail(label + ": expected " +
              (pin.datatype == DT_STRING ? echoText(args[1].text)

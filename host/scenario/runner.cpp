@@ -156,7 +156,8 @@ std::span<const Runner::Command> Runner::commands() {
          "\tafter a line counting those not kept); or forget them"},
         {"expect", 2, 2, "expect PIN VALUE", &Runner::expect,
          "expect PIN VALUE\tnumbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
-         "\tpin without [i]: every sample of the last processed block"},
+         "\tpin without [i]: every sample of the last processed block; VALUE\n"
+         "\tunset: a number pin that nothing wrote yet"},
         {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus,
          "expect-status PIN STATUS|none\tthe last status the module reported for the pin"},
         {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping,
