@@ -148,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"thread_gain", "fx_ThreadGain", "instances-independent",
                   "the DSP half driven in turn with a second instance differs from the same drive alone from clock 128 on",
                   ":20: \"OUT\": expected 0.82542896 in all 1 samples of the last block, sample 0 is 0"},
+        // The GUI half made while another lives writes at its start, where alone it writes nothing.
+        ReproCase{"second_panel", "fx_SecondPanel", "instances-independent",
+                  "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on",
+                  ":8: \"LEVEL\": expected unset (nothing wrote it yet), got 0.5"},
         ReproCase{"tick_fault", "fx_TickFault", "gui-ticks-consistent",
                   "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent",
                   ":8: expected ticks off, but the module sent GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them)"}

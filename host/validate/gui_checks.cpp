@@ -40,19 +40,6 @@ std::string ticksFault(const GuiInstance& gui, const std::string& place) {
     return "";
 }
 
-// Gives the pin a random text or value as setRandomInput does; the input as
-// a scenario writes it.
-Word setRandomGuiInput(GuiInstance& gui, const PinEntry& pin, std::mt19937& random) {
-    if (pin.datatype == DT_STRING) {
-        std::string text = randomText(random);
-        gui.setText(pin.tableIndex, text);
-        return {std::move(text), true};
-    }
-    const double value = randomPinValue(pin, random);
-    gui.setValue(pin.tableIndex, value);
-    return scenario::valueWord(pin, value, "");
-}
-
 // The steps of one drive of a GUI half as scenario lines, into the check's
 // recording when it has one: up to the line at which the protocol fault
 // shows, or, for the tick requests, the whole drive and an expectation of

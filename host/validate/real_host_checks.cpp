@@ -127,12 +127,20 @@ private:
 
 // A short drive of one GUI half: random pin changes, ticks while it wants
 // them, and a millisecond clock of its own that moves on a little every
-// step, all from its own seed. [the thread that steps it]
+// step, all from its own seed. Its steps go into `recording` when one is
+// given, as those of the half `name` (each after a line that makes it
+// current, and its clock's reading); with `keepCells` it keeps what its GUI
+// pins and ticks were after each step. [the thread that steps it]
 class GuiScript {
 public:
-    GuiScript(CheckContext& c, uint32_t seed) : m_gui(makeGui(c)), m_random(seed) {
+    GuiScript(CheckContext& c, uint32_t seed, bool keepCells = false, Recording* recording = nullptr,
+              std::string name = "")
+        : m_gui(makeGui(c)), m_random(seed), m_keepCells(keepCells), m_recording(recording), m_name(std::move(name)) {
         const module_clock::Control time(m_reading);
+        add("gui", {{c.module.id, true}, {m_name}});
+        add("time", {{std::to_string(m_reading)}});
         m_gui->initialise();
+        add("initialise");
         for (const PinEntry& pin : m_gui->pins())
             if (pin.isGuiPin()) m_pins.push_back(pin.tableIndex);
         endStep();
@@ -140,14 +148,43 @@ public:
 
     void step() {
         const module_clock::Control time(m_reading);
+        add("use", {{m_name}});
+        add("time", {{std::to_string(m_reading)}});
         if (!m_pins.empty()) {
             const PinEntry& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
-            setRandomInput(*m_gui, pin, m_random);
+            scenario::Word input = setRandomGuiInput(*m_gui, pin, m_random);
+            add("set", {scenario::pinWord(pin), std::move(input)});
         }
         m_reading += static_cast<int32_t>(m_random() % 100);
         module_clock::set(m_reading);
-        if (m_gui->ticksEnabled()) m_gui->tick(static_cast<int>(m_random() % 3));
+        add("time", {{std::to_string(m_reading)}});
+        if (m_gui->ticksEnabled()) add("tick", {{std::to_string(m_gui->tick(static_cast<int>(m_random() % 3)))}});
         endStep();
+    }
+
+    // Ends the recording at the step at which this drive first made other
+    // requests than the same drive `alone` did, with the expectation of a
+    // GUI pin or of the ticks as they were alone after it. False when no
+    // such step was recorded, or the pins and ticks were the same.
+    bool recordDifferenceFrom(const GuiScript& alone) const {
+        const int step = firstDifferentStep(m_trace, alone.m_trace);
+        if (m_recording == nullptr || step < 0 || static_cast<size_t>(step) >= m_stepEnds.size() ||
+            static_cast<size_t>(step) >= alone.m_cells.size())
+            return false;
+        const Cells& mine = m_cells[step];
+        const Cells& theirs = alone.m_cells[step];
+        for (size_t i = 0; i < m_pins.size(); ++i) {
+            if (mine.values[i] == theirs.values[i]) continue;
+            m_recording->steps.resize(m_stepEnds[step]);
+            m_recording->add("use", {{m_name}});
+            m_recording->expect("expect", {scenario::pinWord(m_gui->pin(m_pins[i])), theirs.values[i]});
+            return true;
+        }
+        if (mine.ticking == theirs.ticking) return false;
+        m_recording->steps.resize(m_stepEnds[step]);
+        m_recording->add("use", {{m_name}});
+        m_recording->expect("expect-ticking", {{theirs.ticking ? "yes" : "no"}});
+        return true;
     }
 
     void close() {
@@ -165,7 +202,17 @@ public:
     }
 
 private:
+    void add(std::string command, std::vector<scenario::Word> args = {}) {
+        if (m_recording != nullptr) m_recording->add(std::move(command), std::move(args));
+    }
+
     void endStep() {
+        if (m_recording != nullptr) m_stepEnds.push_back(m_recording->steps.size());
+        if (m_keepCells && !m_gui->isClosed()) {
+            Cells& cells = m_cells.emplace_back();
+            for (int pin : m_pins) cells.values.push_back(cellWord(*m_gui, m_gui->pin(pin)));
+            cells.ticking = m_gui->ticksEnabled();
+        }
         std::vector<uint32_t> step;
         for (const LogEntry& entry : m_gui->log().entries())
             if (entry.kind == LogEntry::Kind::Request)
@@ -179,9 +226,19 @@ private:
 
     std::unique_ptr<GuiInstance> m_gui;
     std::mt19937 m_random;
+    bool m_keepCells;
+    Recording* m_recording;
+    std::string m_name;
     int32_t m_reading = 0;
     std::vector<int> m_pins;
     GuiTrace m_trace;
+    // The GUI pins (in m_pins' order) and the ticks after each step, with keepCells.
+    struct Cells {
+        std::vector<scenario::Word> values;
+        bool ticking = false;
+    };
+    std::vector<Cells> m_cells;
+    std::vector<size_t> m_stepEnds;  // the recording's length after each step
     std::string m_fault;
 };
 
@@ -225,22 +282,28 @@ void requireSameAsAlone(const Script& alone, const Script& together, const std::
 template <class Script>
 void requireIndependent(CheckContext& c, const uint32_t (&seeds)[2], const std::string& half) {
     static constexpr const char* kNames[] = {"first", "second"};
+    const bool recorded = c.recording != nullptr;
     std::deque<Script> alone, together;
-    const int count = runFirstAlone(c, alone.emplace_back(c, seeds[0]));
-    runAlone(alone.emplace_back(c, seeds[1]), count);
-    if constexpr (std::is_same_v<Script, DspScript>) {
-        if (c.recording != nullptr) c.recording->restart();
-        for (int i = 0; i < 2; ++i) together.emplace_back(c, seeds[i], c.recording, kNames[i]);
-    } else {
-        for (uint32_t seed : seeds) together.emplace_back(c, seed);
+    auto aloneScript = [&](uint32_t seed) -> Script& {
+        if constexpr (std::is_same_v<Script, GuiScript>)
+            return alone.emplace_back(c, seed, recorded);
+        else
+            return alone.emplace_back(c, seed);
+    };
+    const int count = runFirstAlone(c, aloneScript(seeds[0]));
+    runAlone(aloneScript(seeds[1]), count);
+    if (recorded) c.recording->restart();
+    for (int i = 0; i < 2; ++i) {
+        if constexpr (std::is_same_v<Script, GuiScript>)
+            together.emplace_back(c, seeds[i], recorded, c.recording, kNames[i]);
+        else
+            together.emplace_back(c, seeds[i], c.recording, kNames[i]);
     }
     for (int step = 0; step < count; ++step)
         for (Script& script : together) script.step();
     for (Script& script : together) script.close();
     for (int i = 0; i < 2; ++i) {
-        if constexpr (std::is_same_v<Script, DspScript>)
-            if (c.recording != nullptr && together[i].recordDifferenceFrom(alone[i]))
-                c.recording->passesWithout = kNames[1 - i];
+        if (recorded && together[i].recordDifferenceFrom(alone[i])) c.recording->passesWithout = kNames[1 - i];
         requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
     }
 }

@@ -11,6 +11,7 @@
 #include "host/scenario/script.h"
 #include "host/scenario/tokens.h"
 #include "host/validate/checks.h"
+#include "host/validate/random_inputs.h"
 
 namespace tqhost {
 
@@ -232,6 +233,23 @@ void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& 
 }
 
 void recordProcess(Recording& recording, uint32_t frames) { recording.add("process", {Word{std::to_string(frames)}}); }
+
+Word setRandomGuiInput(GuiInstance& gui, const PinEntry& pin, std::mt19937& random) {
+    if (pin.datatype == DT_STRING) {
+        std::string text = checks::randomText(random);
+        gui.setText(pin.tableIndex, text);
+        return {std::move(text), true};
+    }
+    const double value = checks::randomPinValue(pin, random);
+    gui.setValue(pin.tableIndex, value);
+    return scenario::valueWord(pin, value, "");
+}
+
+Word cellWord(const GuiInstance& gui, const PinEntry& pin) {
+    if (gui.isUnset(pin.tableIndex)) return {"unset"};
+    const bool text = pin.datatype == DT_STRING;
+    return scenario::valueWord(pin, text ? 0.0 : gui.value(pin.tableIndex), text ? gui.text(pin.tableIndex) : "");
+}
 
 bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps) {
     std::istringstream script(scenario::writeScenario({}, steps));

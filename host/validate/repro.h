@@ -6,10 +6,12 @@
 #pragma once
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "host/engine/dsp_drive.h"
+#include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
 #include "host/scenario/writer.h"
 
@@ -62,6 +64,13 @@ void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t 
 void recordChange(Recording& recording, const DspInstance& dsp, const PinEntry& pin);
 // a process call (DspDrive::run).
 void recordProcess(Recording& recording, uint32_t frames);
+
+// A drive of a GUI half as scenario steps: a random text or value given to
+// the pin as setRandomInput (random_inputs.h) gives it, and the input as a
+// scenario writes it;
+scenario::Word setRandomGuiInput(GuiInstance& gui, const PinEntry& pin, std::mt19937& random);
+// what the pin's cell holds, as `expect` takes it ("unset" for a cell nobody wrote).
+scenario::Word cellWord(const GuiInstance& gui, const PinEntry& pin);
 
 // Whether the steps, played as a scenario, fail at their last line and only there.
 bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps);
