@@ -98,6 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "time\ntime 1000\nwait 250\ntime\ngui fx_Panel\ninitialise\nset \"TICKS LEFT\" 2\n"
                    "tick 5 every 100\ntime\ntime 2147483647\nwait 2\ntime\n",
                    kExitOk, "time 0\ntime 1250\ntime 1450\ntime -2147483647\n", ""},
+        // time takes every reading it prints, those past the wrap too.
+        ScriptCase{"time_past_the_wrap", "time -2147483648\ntime\nwait 1\ntime\ntime 2147483648\n", kExitUsage,
+                   "time -2147483648\ntime -2147483647\n",
+                   "t.run:5: \"2147483648\" is out of range (clock reading: -2147483648 to 2147483647)"},
         ScriptCase{"negative_wait", "wait -5\n", kExitUsage, "",
                    "t.run:1: \"-5\" is out of range (milliseconds: 0 to 2147483647)"},
         ScriptCase{"tick_every_needs_a_spacing", "gui fx_Panel\ntick 3 every\n", kExitUsage, "",
@@ -115,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "t.run:6: \"LENGTH\": expected status streaming, got one-shot (reported at clock 0)"},
         ScriptCase{"module_fault_fails", "dsp 0\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
                    kExitExpectationFailed, "", "t.run:5: module fault (DSP): more than 100000 events at clock 0"},
+        // Named halves live side by side, each with its own inputs, pending
+        // ramp and faults; use NAME makes one current again.
+        ScriptCase{"named_halves_side_by_side",
+                   "dsp 0 a\nblocksize 4\nopen\nset IN 2\nset \"AUDIO IN\" ramp 0 3\ndsp 0 b\nblocksize 4\nopen\n"
+                   "set IN 3\nset \"AUDIO IN\" 1\nprocess 4\nexpect \"AUDIO OUT\" 3\nuse a\nprocess 4\n"
+                   "expect \"AUDIO OUT\"[3] 6\nuse b\nexpect \"AUDIO OUT\" 3\n",
+                   kExitOk, "3 expectations, 0 failed", ""},
+        ScriptCase{"named_half_fault", "dsp 0\nopen\ndsp 0 b\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
+                   kExitExpectationFailed, "", "t.run:7: module fault (DSP \"b\"): more than 100000 events at clock 0"},
+        ScriptCase{"use_of_no_half", "dsp 0 a\nuse b\n", kExitUsage, "",
+                   "t.run:2: use dsp, use gui, or use the NAME of a half made with \"dsp MODULE NAME\" or \"gui MODULE "
+                   "NAME\""},
+        ScriptCase{"one_name_one_half", "dsp 0 a\ngui 1 a\n", kExitUsage, "", "t.run:2: \"a\" already names a DSP half"},
+        ScriptCase{"kind_is_no_name", "gui 1 dsp\n", kExitUsage, "",
+                   "t.run:1: \"dsp\" names no half; use dsp and use gui say which kind"},
+        // B has no default: unset until written; A starts at its default.
+        ScriptCase{"expect_unset", "gui fx_Panel\nexpect B unset\nexpect A unset\nset B 2\nexpect B unset\n",
+                   kExitExpectationFailed, "3 expectations, 2 failed",
+                   "t.run:3: \"A\": expected unset (nothing wrote it yet), got 1\n"
+                   "t.run:5: \"B\": expected unset (nothing wrote it yet), got 2"},
         ScriptCase{"clock_set_before_open", "dsp 0\nclock 4294967295\nopen\nprocess 3\nclock\n", kExitOk,
                    "clock 2\n", ""},
         ScriptCase{"clock_set_after_open", "dsp 0\nopen\nclock 5\n", kExitUsage, "",

@@ -172,7 +172,32 @@ INSTANTIATE_TEST_SUITE_P(
         // (the NaN's sign is written on Linux only).
         ReproCase{"denormal_divisor", "fx_DenormalDivisor", "unusual-host-states",
                   "with flush-to-zero and denormals-are-zero set, the DSP half: \"OUT\" gave ",
-                  "nan in the last block of 1 sample, expected finite"}
+                  "nan in the last block of 1 sample, expected finite"},
+        // The GUI drive's faults show at the line that makes them: the change,
+        // under the echo that reports the module's own write, at a late clock.
+        ReproCase{"bad_gui_write", "fx_BadGuiWrite", "gui-random-changes",
+                  "after a change of pin 3 \"LEVEL\" with no echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":6: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"echo_fault", "fx_EchoFault", "gui-random-changes",
+                  "with immediate echo, ticks sent: GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":7: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"late_clock", "fx_LateClock", "gui-random-changes", "GH_SET_PIN_VALUE: no GUI pin 99",
+                  ":7: module fault (GUI): GH_SET_PIN_VALUE: no GUI pin 99", {}, "0 expectations, 0 failed"},
+        ReproCase{"ticks_left_on", "fx_TicksLeftOn", "gui-ticks-consistent",
+                  "the GUI half was closed with ticks still on with no echo, ticks sent",
+                  ":7: expected ticks off at GM_CLOSE, the module left them on"},
+        // The instance that computes with the other's gain, expected to give
+        // the sample the same drive alone gave.
+        ReproCase{"thread_gain", "fx_ThreadGain", "instances-independent",
+                  "the DSP half driven in turn with a second instance differs from the same drive alone from clock 128 on",
+                  ":20: \"OUT\": expected 0.82542896 in all 1 samples of the last block, sample 0 is 0"},
+        // The GUI half made while another lives writes at its start, where alone it writes nothing.
+        ReproCase{"second_panel", "fx_SecondPanel", "instances-independent",
+                  "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on",
+                  ":8: \"LEVEL\": expected unset (nothing wrote it yet), got 0.5"},
+        ReproCase{"tick_fault", "fx_TickFault", "gui-ticks-consistent",
+                  "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent",
+                  ":8: expected ticks off, but the module sent GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them)"}
 #ifndef TQ_SANITIZE  // sanitizer builds count no heap or system calls
         ,
         ReproCase{"allocation", "fx_Allocate", "dsp-process-no-allocation",
@@ -255,6 +280,41 @@ TEST(ReproShrinking, CountsComeOutAsTheLeastThatFail) {
         for (Step& step : steps)
             if (step.command == "set") step.args[1] = {"*"};
         EXPECT_EQ(steps, c.steps) << text;
+    }
+}
+
+// A GUI fault comes out as the half, its start and the one step that shows
+// it: the clock and the echo only where the fault needs them, a close kept
+// before the expectation of what it left, a value already plain left so.
+TEST(ReproShrinking, GuiFaultsComeOutAsTheFewStepsThatShowThem) {
+    const struct {
+        const char* module;
+        const char* check;
+        const char* seed;
+        std::vector<Step> expected;
+    } cases[] = {
+        {"fx_EchoFault", "gui-random-changes", "77",
+         {{"echo", {{"immediate"}}}, {"gui", {{"fx_EchoFault", true}}}, {"initialise", {}},
+          {"set", {{"LEVEL", true}, {"0"}}}}},
+        {"fx_LateClock", "gui-random-changes", "4",
+         {{"time", {{"-300000000"}}}, {"gui", {{"fx_LateClock", true}}}, {"initialise", {}},
+          {"set", {{"LEVEL", true}, {"0"}}}}},
+        {"fx_TicksLeftOn", "gui-ticks-consistent", "77",
+         {{"gui", {{"fx_TicksLeftOn", true}}}, {"initialise", {}}, {"close", {}}, {"expect-ticking", {{"no"}}}}},
+        {"fx_TickFault", "gui-ticks-consistent", "77",
+         {{"gui", {{"fx_TickFault", true}}}, {"initialise", {}}, {"tick", {{"1"}}}, {"close", {}},
+          {"expect-ticking", {{"no"}}}}},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder folder(std::string("repro_gui_shrinking_") + c.module);
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"validate", faultyPack(), "--module", c.module, "--include", std::string("^") + c.check + "$",
+                           "--seed", c.seed, "--repro", folder.path().string()},
+                          out, err),
+                  kExitExpectationFailed)
+            << out.str() << err.str();
+        const std::string text = fileText(folder.file(reproFileName(c.module, c.check, 1)));
+        EXPECT_EQ(readBack(text), c.expected) << text;
     }
 }
 
@@ -364,6 +424,35 @@ TEST(ReproWriter, WordsReadBackAsWritten) {
     const std::string text = scenario::writeScenario({"first\nsecond", "reason: \"OUT\""}, steps);
     EXPECT_EQ(linesOf(text)[0], "# first second");
     EXPECT_EQ(readBack(text), steps) << text;
+}
+
+// A check that reads the pack's tables says so: it has no drive, and no seed matters.
+TEST(ReproWithoutScenario, TableChecksSayTheyDriveNoHalf) {
+    const struct {
+        const char* module;
+        const char* check;
+        const char* reason;
+    } cases[] = {
+        {"fx Spaced", "catalogue-row", "it reads the catalogue row and drives no half"},
+        {"fx_AnyKind", "make-module-kinds", "it calls makeModule with kinds that no scenario asks for and drives no half"},
+        {"fx_BadDefault", "pin-table-well-formed", "it reads the pin table and drives no half"},
+        {"fx_SharedMember", "pin-table-stable",
+         "it compares the pin table across queries and instances and drives no half"},
+        {"fx_NoGui", "module-halves", "it reads the records makeModule returns and drives no half"},
+    };
+    for (const auto& c : cases) {
+        const ScratchFolder folder("repro_tables");
+        std::ostringstream out, err;
+        ASSERT_EQ(runTool({"validate", faultyPack(), "--verbose", "--module", c.module, "--include",
+                           std::string("^") + c.check + "$", "--repro", folder.path().string()},
+                          out, err),
+                  kExitExpectationFailed)
+            << out.str() << err.str();
+        EXPECT_NE(out.str().find(std::string(" [no scenario: ") + c.reason + "; it fails alike with any seed]\n"),
+                  std::string::npos)
+            << out.str();
+        EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    }
 }
 
 // What a scenario cannot play is said beside the failure, with the seed that replays it.

@@ -100,6 +100,7 @@ int32_t GuiInstance::dispatch(int32_t opcode, int32_t index, int32_t value, void
     const int32_t result = callModule(opcode, index, value, ptr, floatValue);
     if (opcode == GM_CLOSE) {
         m_record = nullptr;
+        m_ticksLeftOn = m_ticksEnabled;
         m_ticksEnabled = false;
         m_deferred.clear();
         return result;
@@ -320,7 +321,10 @@ GuiInstance::Answer GuiInstance::answerRequest(int32_t opcode, int32_t index, in
                 wide[i] = i + 1 < count ? static_cast<char16_t>(static_cast<unsigned char>(text[i])) : u'\0';
             return answer;
         }
-        case GH_SET_TICKS: m_ticksEnabled = index != 0; return answer;
+        case GH_SET_TICKS:
+            m_ticksEnabled = index != 0;
+            if (index != 0 && index != 1 && !m_oddTicksRequest) m_oddTicksRequest = index;
+            return answer;
         case GH_PASS_THROUGH_8:
         case GH_PASS_THROUGH_18:
         case GH_PASS_THROUGH_19:

@@ -140,6 +140,11 @@ public:
 
     // ---- the tick ----
     bool ticksEnabled() const { return m_ticksEnabled; }
+    // Whether the module's requests left ticks on when it was closed.
+    bool ticksLeftOn() const { return m_ticksLeftOn; }
+    // The index of the first GH_SET_TICKS that was neither 1 (start) nor 0
+    // (stop); taken as a start, since it is not 0.
+    std::optional<int32_t> oddTicksRequest() const { return m_oddTicksRequest; }
     // Sends up to `count` GM_TICK requests, stopping as soon as the module
     // has switched ticks off; returns how many were sent.
     int tick(int count = 1);
@@ -192,6 +197,8 @@ private:
     std::vector<Cell> m_cells;  // by table index
     Echo m_echo;
     bool m_ticksEnabled = false;
+    bool m_ticksLeftOn = false;
+    std::optional<int32_t> m_oddTicksRequest;
     std::optional<uint8_t> m_lastTickResult;
     bool m_closing = false;   // GM_CLOSE sent: the instance is being closed or destroyed
     int m_depth = 0;          // host-to-module calls in progress

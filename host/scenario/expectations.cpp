@@ -35,6 +35,10 @@ void Runner::expect(const Args& args) {
         return;
     }
     ++m_expectations;
+    if (pin.datatype != DT_STRING && !args[1].quoted && args[1].text == "unset") {
+        if (!unset(ref)) fail(label + ": expected unset (nothing wrote it yet), got " + shown(ref));
+        return;
+    }
     if (unset(ref)) {
         fail(label + ": expected " +
              (pin.datatype == DT_STRING ? echoText(args[1].text)
@@ -85,14 +89,17 @@ void Runner::expectStatus(const Args& args) {
              " (reported at clock " + std::to_string(reported->clock) + ")");
 }
 
-void Runner::expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words) {
+void Runner::expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words,
+                         const std::string& failsAnyway) {
     auto expected = parseYesNo(args[0].text);
     if (recorded(args, actual ? "yes" : "no")) return;
     if (!expected) throw HostError(usage);
     ++m_expectations;
-    if (actual != *expected)
-        fail(std::string(words.expected) + (*expected ? words.yes : words.no) + words.actual +
-             (actual ? words.yes : words.no));
+    const std::string expectedText = std::string(words.expected) + (*expected ? words.yes : words.no);
+    if (!failsAnyway.empty())
+        fail(expectedText + ", but " + failsAnyway);
+    else if (actual != *expected)
+        fail(expectedText + words.actual + (actual ? words.yes : words.no));
 }
 
 void Runner::expectSleeping(const Args& args) {
@@ -100,7 +107,16 @@ void Runner::expectSleeping(const Args& args) {
 }
 
 void Runner::expectTicking(const Args& args) {
-    expectYesNo(args, gui().ticksEnabled(), "expect-ticking yes|no", {"expected ticks ", ", they are ", "on", "off"});
+    const GuiInstance& half = gui();
+    const std::optional<int32_t> odd = half.oddTicksRequest();
+    const std::string oddRequest =
+        odd ? "the module sent GH_SET_TICKS with index " + std::to_string(*odd) + " (1 starts ticks, 0 stops them)" : "";
+    constexpr const char* kUsage = "expect-ticking yes|no";
+    if (half.isClosed())
+        expectYesNo(args, half.ticksLeftOn(), kUsage, {"expected ticks ", " at GM_CLOSE, the module left them ", "on", "off"},
+                    oddRequest);
+    else
+        expectYesNo(args, half.ticksEnabled(), kUsage, {"expected ticks ", ", they are ", "on", "off"}, oddRequest);
 }
 
 bool Runner::heapCounted(const char* command) {
@@ -151,7 +167,7 @@ void Runner::expectSameUnsplit(const Args& args) {
     std::istringstream lines(m_unsplit);
     Runner again(m_library, m_name, out, err, nullptr);
     setProcessorState(m_processorState.saved());
-    if (again.run(lines) == kExitUsage || !again.m_dsp)
+    if (again.run(lines) == kExitUsage || again.m_dsps.get() == nullptr)
         throw HostError("the scenario cannot be played again without its splits: " + err.str().substr(0, err.str().find('\n')));
     // Asleep, a module writes no samples: what the buffer holds is not its own.
     if (dsp().sleeping() || again.dsp().sleeping())

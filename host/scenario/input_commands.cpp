@@ -55,7 +55,8 @@ void Runner::setSignal(int table, const Args& args) {
         if (args.size() - 2 < least || args.size() - 2 > most) throw HostError(std::string("usage: ") + usage);
     };
     const uint32_t now = dsp().clock();
-    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == table; });
+    std::erase_if(m_pendingRamps,
+                  [&](const PendingRamp& pending) { return pending.half == &dsp() && pending.table == table; });
     if (kind == "sine") {
         arguments(1, 3, "set PIN sine FREQ [AMP [PHASE]]");
         dsp().setSignal(table, signals::sine(dsp(), now, number(2, "frequency", 0), number(3, "amplitude", 1),
@@ -63,7 +64,7 @@ void Runner::setSignal(int table, const Args& args) {
     } else if (kind == "ramp") {
         arguments(2, 2, "set PIN ramp FROM TO");
         dsp().setSignal(table, {});
-        m_pendingRamps.push_back({table, number(2, "start", 0), number(3, "end", 0)});
+        m_pendingRamps.push_back({&dsp(), table, number(2, "start", 0), number(3, "end", 0)});
     } else if (kind == "impulse") {
         arguments(0, 0, "set PIN impulse");
         dsp().setSignal(table, signals::impulse(now));
@@ -80,7 +81,8 @@ void Runner::load(const Args& args) {
     const PinRef ref = parsePin(args[0], dsp().pins());
     std::filesystem::path file(args[1].text);
     if (file.is_relative()) file = std::filesystem::path(m_name).parent_path() / file;
-    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.table == ref.table; });
+    std::erase_if(m_pendingRamps,
+                  [&](const PendingRamp& pending) { return pending.half == &dsp() && pending.table == ref.table; });
     dsp().setSignal(ref.table, signals::samples(dsp().clock(), signals::readCsv(file.string())));
 }
 

@@ -101,12 +101,15 @@ std::span<const Runner::Command> Runner::commands() {
         "\tper pin for all its writes, for changes only or for every write (also\n"
         "\tone that leaves the value as it was); per-write changes if not given";
     static const Command table[] = {
-        {"dsp", 1, 1, "dsp MODULE", &Runner::createDsp,
-         "dsp MODULE\tcreate a DSP half (the old one is closed); it becomes current"},
-        {"gui", 1, 1, "gui MODULE", &Runner::createGui,
-         "gui MODULE\tcreate a GUI half (the old one is closed); it becomes current"},
-        {"use", 1, 1, "use dsp|gui", &Runner::use,
-         "use dsp | use gui\tmake the other half current"},
+        {"dsp", 1, 2, "dsp MODULE [NAME]", &Runner::createDsp,
+         "dsp MODULE [NAME]\tcreate a DSP half (the old one of that name is closed); it becomes\n"
+         "\tcurrent; a NAME keeps it beside the others, for use NAME"},
+        {"gui", 1, 2, "gui MODULE [NAME]", &Runner::createGui,
+         "gui MODULE [NAME]\tcreate a GUI half (the old one of that name is closed); it becomes\n"
+         "\tcurrent; a NAME keeps it beside the others, for use NAME"},
+        {"use", 1, 1, "use dsp|gui|NAME", &Runner::use,
+         "use dsp | use gui\tmake the other half current\n"
+         "use NAME\tmake the half of that name current"},
         {"samplerate", 1, 1, "samplerate RATE", &Runner::sampleRate,
          "samplerate RATE\tDM_SET_SAMPLE_RATE"},
         {"blocksize", 1, 3, "blocksize FRAMES [calls FRAMES]", &Runner::blockSize,
@@ -158,7 +161,8 @@ std::span<const Runner::Command> Runner::commands() {
          "\twith every, the millisecond clock moves on MS before each tick"},
         {"time", 0, 1, "time [MS]", &Runner::time,
          "time [MS]\tset the millisecond clock the GUI halves read (it starts at 0 and\n"
-         "\tmoves only so); time alone prints it"},
+         "\tmoves only so); time alone prints it (past 2147483647 it reads\n"
+         "\t-2147483648 on, and time takes such readings too)"},
         {"wait", 1, 1, "wait MS", &Runner::wait,
          "wait MS\tmove the millisecond clock on MS"},
         {"dispatch", 1, 4, "dispatch OPCODE [INDEX [VALUE [FLOAT]]]", &Runner::dispatch,
@@ -180,13 +184,16 @@ std::span<const Runner::Command> Runner::commands() {
          "end\tthe end of a repeat block"},
         {"expect", 2, 2, "expect PIN VALUE", &Runner::expect,
          "expect PIN VALUE\tnumbers agree within 1e-5 x max(1, |VALUE|), texts exactly; an audio\n"
-         "\tpin without [i]: every sample of the last processed block"},
+         "\tpin without [i]: every sample of the last processed block; VALUE\n"
+         "\tunset: a number pin that nothing wrote yet"},
         {"expect-status", 2, 2, "expect-status PIN one-shot|streaming|stopped|N|none", &Runner::expectStatus,
          "expect-status PIN STATUS|none\tthe last status the module reported for the pin"},
         {"expect-sleeping", 1, 1, "expect-sleeping yes|no", &Runner::expectSleeping,
          "expect-sleeping yes|no\twhether the module asked to sleep and no event woke it since"},
         {"expect-ticking", 1, 1, "expect-ticking yes|no", &Runner::expectTicking,
-         "expect-ticking yes|no\twhether the GUI half has ticks switched on"},
+         "expect-ticking yes|no\twhether the GUI half has ticks switched on (once closed: whether the\n"
+         "\tmodule left them on); any GH_SET_TICKS of the half with an index\n"
+         "\tother than 1 or 0 fails it"},
         {"expect-finite", 1, 1, "expect-finite PIN", &Runner::expectFinite,
          "expect-finite PIN\tno sample of the audio pin's last processed block is NaN or infinite"},
         {"expect-system-calls", 1, 1, "expect-system-calls N", &Runner::expectSystemCalls,
@@ -252,31 +259,53 @@ void Runner::rememberUnsplit(const std::string& text, const std::vector<Token>& 
     m_unsplit += '\n';
 }
 
+std::string Runner::halfName(const Args& args, bool dspHalf) const {
+    if (args.size() < 2) return "";
+    const std::string& name = args[1].text;
+    if (name == "dsp" || name == "gui") throw HostError(echoText(name) + " names no half; use dsp and use gui say which kind");
+    if (dspHalf ? m_guis.has(name) : m_dsps.has(name))
+        throw HostError(echoText(name) + " already names a " + (dspHalf ? "GUI" : "DSP") + " half");
+    return name;
+}
+
 void Runner::createDsp(const Args& args) {
     const ModuleInfo& module = m_library.module(args[0].text);
-    m_dsp.reset();
-    m_pendingRamps.clear();
-    m_dsp = std::make_unique<DspInstance>(m_library, module.index);
+    const std::string name = halfName(args, true);
+    std::unique_ptr<DspInstance>& half = m_dsps.byName[name];
+    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.half == half.get(); });
+    half.reset();
+    m_dsps.current = name;
+    half = std::make_unique<DspInstance>(m_library, module.index);
     m_current = Half::Dsp;
 }
 
 void Runner::createGui(const Args& args) {
     const ModuleInfo& module = m_library.module(args[0].text);
-    m_gui.reset();
-    m_gui = std::make_unique<GuiInstance>(m_library, module.index);
-    m_gui->setEcho(m_echo);
+    const std::string name = halfName(args, false);
+    std::unique_ptr<GuiInstance>& half = m_guis.byName[name];
+    half.reset();
+    m_guis.current = name;
+    half = std::make_unique<GuiInstance>(m_library, module.index);
+    half->setEcho(m_echo);
     m_current = Half::Gui;
 }
 
 void Runner::use(const Args& args) {
-    if (args[0].text == "dsp") {
+    const std::string& name = args[0].text;
+    if (name == "dsp") {
         dsp();
         m_current = Half::Dsp;
-    } else if (args[0].text == "gui") {
+    } else if (name == "gui") {
         gui();
         m_current = Half::Gui;
+    } else if (m_dsps.has(name)) {
+        m_dsps.current = name;
+        m_current = Half::Dsp;
+    } else if (m_guis.has(name)) {
+        m_guis.current = name;
+        m_current = Half::Gui;
     } else {
-        throw HostError("use dsp or use gui");
+        throw HostError("use dsp, use gui, or use the NAME of a half made with \"dsp MODULE NAME\" or \"gui MODULE NAME\"");
     }
 }
 
@@ -339,9 +368,9 @@ void Runner::process(const Args& args) {
     DspInstance::requireSplits(frames, splits);
     // A ramp runs over the frames of the process command that follows it.
     for (const PendingRamp& pending : m_pendingRamps)
-        dsp().setSignal(pending.table, signals::ramp(dsp().clock(), frames, pending.from,
-                                                     pending.to));
-    m_pendingRamps.clear();
+        if (pending.half == &dsp())
+            dsp().setSignal(pending.table, signals::ramp(dsp().clock(), frames, pending.from, pending.to));
+    std::erase_if(m_pendingRamps, [&](const PendingRamp& pending) { return pending.half == &dsp(); });
     dsp().process(frames, splits);
 }
 
@@ -351,7 +380,7 @@ void Runner::echo(const Args& args) {
     const std::optional<Echo> named = echoFromWords(words);
     if (!named) throw HostError("usage: " + echoUsage());
     m_echo = *named;
-    if (m_gui) m_gui->setEcho(m_echo);
+    if (m_guis.get()) m_guis.get()->setEcho(m_echo);
 }
 
 void Runner::deliver(const Args&) { gui().deliver(); }
@@ -383,7 +412,9 @@ void Runner::time(const Args& args) {
     if (args.empty())
         m_out << "time " << module_clock::reading() << '\n';
     else
-        module_clock::set(milliseconds(args[0]));
+        module_clock::set(static_cast<int32_t>(readWhole(args[0].text, "clock reading",
+                                                         std::numeric_limits<int32_t>::min(),
+                                                         std::numeric_limits<int32_t>::max())));
 }
 
 void Runner::wait(const Args& args) { module_clock::advance(milliseconds(args[0])); }

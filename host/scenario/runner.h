@@ -1,11 +1,13 @@
 // The interpreter of the scenario language: one Runner plays one scenario,
-// line by line, on one DSP half and one GUI half. Its commands are the
+// line by line, on one DSP half and one GUI half (and any named ones beside
+// them). Its commands are the
 // table commands() (runner.cpp); their bodies are grouped by job: running the
 // halves (runner.cpp), writing inputs (input_commands.cpp), expectations and
 // record mode (expectations.cpp).
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -77,29 +79,51 @@ private:
         m_err << where() << message << '\n';
     }
 
+    // The halves of one kind by name, "" the unnamed one; the commands of
+    // that kind act on the one named `current`.
     template <class Instance>
-    void reportFaults(Instance* instance, const char* half) {
-        if (instance == nullptr) return;
-        for (const std::string& fault : instance->errors()) fail(std::string("module fault (") + half + "): " + fault);
-        instance->clearErrors();
+    struct Halves {
+        std::map<std::string, std::unique_ptr<Instance>> byName;
+        std::string current;
+
+        Instance* get() const {
+            const auto found = byName.find(current);
+            return found == byName.end() ? nullptr : found->second.get();
+        }
+        bool has(const std::string& name) const { return byName.contains(name) && byName.at(name) != nullptr; }
+    };
+
+    // "module fault (DSP): ...", "module fault (GUI \"second\"): ..." of a named half.
+    template <class Instance>
+    void reportFaults(const Halves<Instance>& halves, const char* kind) {
+        for (const auto& [name, instance] : halves.byName) {
+            if (instance == nullptr) continue;
+            const std::string half = name.empty() ? kind : std::string(kind) + " " + quotedText(name);
+            for (const std::string& fault : instance->errors()) fail("module fault (" + half + "): " + fault);
+            instance->clearErrors();
+        }
     }
     void reportModuleFaults() {
-        reportFaults(m_dsp.get(), "DSP");
-        reportFaults(m_gui.get(), "GUI");
+        reportFaults(m_dsps, "DSP");
+        reportFaults(m_guis, "GUI");
     }
 
     DspInstance& dsp() {
-        if (!m_dsp) throw HostError("no DSP half; create one with \"dsp MODULE\"");
-        return *m_dsp;
+        if (!m_dsps.get()) throw HostError("no DSP half; create one with \"dsp MODULE\"");
+        return *m_dsps.get();
     }
     GuiInstance& gui() {
-        if (!m_gui) throw HostError("no GUI half; create one with \"gui MODULE\"");
-        return *m_gui;
+        if (!m_guis.get()) throw HostError("no GUI half; create one with \"gui MODULE\"");
+        return *m_guis.get();
     }
     bool onDsp() {
-        if (!m_dsp && !m_gui) throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
+        if (!m_dsps.get() && !m_guis.get())
+            throw HostError("no module half yet; start with \"dsp MODULE\" or \"gui MODULE\"");
         return m_current == Half::Dsp;
     }
+    // The NAME of "dsp MODULE NAME" and "gui MODULE NAME", "" without one;
+    // refused when it names a half of the other kind.
+    std::string halfName(const Args& args, bool dspHalf) const;
     const std::vector<PinEntry>& currentPins() { return onDsp() ? dsp().pins() : gui().pins(); }
     RequestLog& currentLog() { return onDsp() ? dsp().log() : gui().log(); }
 
@@ -155,14 +179,16 @@ private:
     void expect(const Args& args);
     void expectStatus(const Args& args);
     // expect-sleeping and expect-ticking: yes|no against what the module does now,
-    // described in the failure as "expected ticks on, they are off".
+    // described in the failure as "expected ticks on, they are off"; with
+    // `failsAnyway`, failed whatever it expects, for that reason.
     struct YesNoWords {
         const char* expected;
         const char* actual;
         const char* yes;
         const char* no;
     };
-    void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words);
+    void expectYesNo(const Args& args, bool actual, const char* usage, const YesNoWords& words,
+                     const std::string& failsAnyway = "");
     void expectSleeping(const Args& args);
     void expectTicking(const Args& args);
     // Whether this build counts heap and system calls; if not, says so for the command.
@@ -184,6 +210,7 @@ private:
     int m_commands = 0;
     std::vector<std::string>* m_recording;  // the lines as recorded, in record mode
     struct PendingRamp {
+        const DspInstance* half;
         int table;
         double from, to;
     };
@@ -210,8 +237,8 @@ private:
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;
     ProcessorState m_chosenState = m_processorState.saved();  // by processor-state, the one the module must keep
-    std::unique_ptr<DspInstance> m_dsp;
-    std::unique_ptr<GuiInstance> m_gui;
+    Halves<DspInstance> m_dsps;
+    Halves<GuiInstance> m_guis;
     Half m_current = Half::Dsp;
     Echo m_echo;
     module_clock::Control m_clock{0};

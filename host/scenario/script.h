@@ -1,5 +1,6 @@
-// The scenario language of `tqhost run`: one command per line, driving one
-// DSP half and one GUI half of the pack's modules and checking what they do.
+// The scenario language of `tqhost run`: one command per line, driving a
+// DSP half and a GUI half of the pack's modules (and named ones beside them)
+// and checking what they do.
 // Its reference for users is `tqhost help run` (its list of commands comes
 // from the table of commands) and examples/scenarios.md; the commands
 // themselves are the table commands() in runner.cpp (the interpreter, runner.h).

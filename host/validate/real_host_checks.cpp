@@ -9,6 +9,7 @@
 #include <exception>
 #include <optional>
 #include <thread>
+#include <type_traits>
 
 #include "host/platform/module_clock.h"
 #include "host/platform/module_entry.h"
@@ -37,18 +38,22 @@ int firstDifferentStep(const GuiTrace& a, const GuiTrace& b) {
 // A short drive of one DSP half at 48 kHz in blocks of 64: noise on the
 // audio inputs, now and then a random value or text on a control input, all
 // drawn from its own seed; its steps go into `recording` when one is given,
-// with `untilAFault` only up to the first fault or non-finite output, which
-// the recording then ends in. [the thread that steps it]
+// as those of the half `name` when it has one (beside other halves, each
+// step after a line that makes it current); with `untilAFault` only up to
+// the first fault or non-finite output, which the recording then ends in.
+// [the thread that steps it]
 class DspScript {
 public:
     static constexpr int32_t kBlock = 64;
 
-    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr, bool untilAFault = false)
-        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording), m_untilAFault(untilAFault) {
+    DspScript(CheckContext& c, uint32_t seed, Recording* recording = nullptr, std::string name = "",
+              bool untilAFault = false)
+        : m_dsp(makeDsp(c)), m_drive(*m_dsp), m_random(seed), m_recording(recording), m_name(std::move(name)),
+          m_untilAFault(untilAFault) {
         m_dsp->setSampleRate(48000.0f);
         m_dsp->setBlockSize(kBlock);
         m_dsp->open();
-        if (m_recording != nullptr) recordOpened(*m_recording, *m_dsp, c.module);
+        if (m_recording != nullptr) recordOpened(*m_recording, *m_dsp, c.module, m_name);
         if (m_untilAFault) endStep();  // a fault at DM_OPEN ends the recording there
         m_drive.playNoise(seed);
         for (int pin : m_drive.pins().audioIn) m_dsp->sendStatus(pin, PS_STREAMING);
@@ -59,14 +64,36 @@ public:
         const PinEntry* changed = changeAControlNowAndThen(m_drive, m_random, 1);
         m_drive.run(kBlock);
         if (m_recording != nullptr) {
+            if (!m_name.empty()) m_recording->add("use", {{m_name}});
             if (changed != nullptr) recordChange(*m_recording, *m_dsp, *changed);  // announced at once, as here
             recordProcess(*m_recording, kBlock);
+            m_stepEnds.push_back(m_recording->steps.size());
             if (const std::optional<OutputSample>& bad = m_drive.firstNonFinite(); bad && m_untilAFault) {
                 m_recording->expect("expect-finite", {scenario::pinWord(m_dsp->pin(bad->pin))});
                 m_recording = nullptr;
             }
         }
         endStep();
+    }
+
+    // Ends the recording at the step in which this drive first gave another
+    // output sample than the same drive `alone` did, that step's block run
+    // up to the sample and then the sample alone, which is expected to be
+    // what alone gave. False when no such step was recorded.
+    bool recordDifferenceFrom(const DspScript& alone) const {
+        const DspTrace& trace = m_drive.trace();
+        const std::optional<size_t> apart = firstSampleApart(trace, alone.m_drive.trace());
+        if (m_recording == nullptr || !apart) return false;
+        const uint32_t frame = trace.clockOfSample(*apart) - trace.start;
+        const size_t step = frame / kBlock;
+        if (step >= m_stepEnds.size()) return false;
+        m_recording->steps.resize(m_stepEnds[step] - 1);  // without the step's process call
+        if (frame % kBlock > 0) recordProcess(*m_recording, frame % kBlock);
+        recordProcess(*m_recording, 1);
+        const PinEntry& pin = m_dsp->pin(m_drive.pins().audioOut[*apart % trace.outputs]);
+        const float expected = std::bit_cast<float>(alone.m_drive.trace().samples[*apart]);
+        m_recording->expect("expect", {scenario::pinWord(pin), scenario::valueWord(pin, expected, "")});
+        return true;
     }
 
     void close() {
@@ -106,18 +133,28 @@ private:
     DspDrive m_drive;
     std::mt19937 m_random;
     Recording* m_recording;
+    std::string m_name;
     bool m_untilAFault;
+    std::vector<size_t> m_stepEnds;  // the recording's length after each step
     std::string m_fault;
 };
 
 // A short drive of one GUI half: random pin changes, ticks while it wants
 // them, and a millisecond clock of its own that moves on a little every
-// step, all from its own seed. [the thread that steps it]
+// step, all from its own seed. Its steps go into `recording` when one is
+// given, as those of the half `name` (each after a line that makes it
+// current, and its clock's reading); with `keepCells` it keeps what its GUI
+// pins and ticks were after each step. [the thread that steps it]
 class GuiScript {
 public:
-    GuiScript(CheckContext& c, uint32_t seed) : m_gui(makeGui(c)), m_random(seed) {
+    GuiScript(CheckContext& c, uint32_t seed, bool keepCells = false, Recording* recording = nullptr,
+              std::string name = "")
+        : m_gui(makeGui(c)), m_random(seed), m_keepCells(keepCells), m_recording(recording), m_name(std::move(name)) {
         const module_clock::Control time(m_reading);
+        add("gui", {{c.module.id, true}, {m_name}});
+        add("time", {{std::to_string(m_reading)}});
         m_gui->initialise();
+        add("initialise");
         for (const PinEntry& pin : m_gui->pins())
             if (pin.isGuiPin()) m_pins.push_back(pin.tableIndex);
         endStep();
@@ -125,14 +162,43 @@ public:
 
     void step() {
         const module_clock::Control time(m_reading);
+        add("use", {{m_name}});
+        add("time", {{std::to_string(m_reading)}});
         if (!m_pins.empty()) {
             const PinEntry& pin = m_gui->pin(m_pins[m_random() % m_pins.size()]);
-            setRandomInput(*m_gui, pin, m_random);
+            scenario::Word input = setRandomGuiInput(*m_gui, pin, m_random);
+            add("set", {scenario::pinWord(pin), std::move(input)});
         }
         m_reading += static_cast<int32_t>(m_random() % 100);
         module_clock::set(m_reading);
-        if (m_gui->ticksEnabled()) m_gui->tick(static_cast<int>(m_random() % 3));
+        add("time", {{std::to_string(m_reading)}});
+        if (m_gui->ticksEnabled()) add("tick", {{std::to_string(m_gui->tick(static_cast<int>(m_random() % 3)))}});
         endStep();
+    }
+
+    // Ends the recording at the step at which this drive first made other
+    // requests than the same drive `alone` did, with the expectation of a
+    // GUI pin or of the ticks as they were alone after it. False when no
+    // such step was recorded, or the pins and ticks were the same.
+    bool recordDifferenceFrom(const GuiScript& alone) const {
+        const int step = firstDifferentStep(m_trace, alone.m_trace);
+        if (m_recording == nullptr || step < 0 || static_cast<size_t>(step) >= m_stepEnds.size() ||
+            static_cast<size_t>(step) >= alone.m_cells.size())
+            return false;
+        const Cells& mine = m_cells[step];
+        const Cells& theirs = alone.m_cells[step];
+        for (size_t i = 0; i < m_pins.size(); ++i) {
+            if (mine.values[i] == theirs.values[i]) continue;
+            m_recording->steps.resize(m_stepEnds[step]);
+            m_recording->add("use", {{m_name}});
+            m_recording->expect("expect", {scenario::pinWord(m_gui->pin(m_pins[i])), theirs.values[i]});
+            return true;
+        }
+        if (mine.ticking == theirs.ticking) return false;
+        m_recording->steps.resize(m_stepEnds[step]);
+        m_recording->add("use", {{m_name}});
+        m_recording->expect("expect-ticking", {{theirs.ticking ? "yes" : "no"}});
+        return true;
     }
 
     void close() {
@@ -150,7 +216,17 @@ public:
     }
 
 private:
+    void add(std::string command, std::vector<scenario::Word> args = {}) {
+        if (m_recording != nullptr) m_recording->add(std::move(command), std::move(args));
+    }
+
     void endStep() {
+        if (m_recording != nullptr) m_stepEnds.push_back(m_recording->steps.size());
+        if (m_keepCells && !m_gui->isClosed()) {
+            Cells& cells = m_cells.emplace_back();
+            for (int pin : m_pins) cells.values.push_back(cellWord(*m_gui, m_gui->pin(pin)));
+            cells.ticking = m_gui->ticksEnabled();
+        }
         std::vector<uint32_t> step;
         for (const LogEntry& entry : m_gui->log().entries())
             if (entry.kind == LogEntry::Kind::Request)
@@ -164,9 +240,19 @@ private:
 
     std::unique_ptr<GuiInstance> m_gui;
     std::mt19937 m_random;
+    bool m_keepCells;
+    Recording* m_recording;
+    std::string m_name;
     int32_t m_reading = 0;
     std::vector<int> m_pins;
     GuiTrace m_trace;
+    // The GUI pins (in m_pins' order) and the ticks after each step, with keepCells.
+    struct Cells {
+        std::vector<scenario::Word> values;
+        bool ticking = false;
+    };
+    std::vector<Cells> m_cells;
+    std::vector<size_t> m_stepEnds;  // the recording's length after each step
     std::string m_fault;
 };
 
@@ -204,17 +290,36 @@ void requireSameAsAlone(const Script& alone, const Script& together, const std::
 }
 
 // Two scripts of one half with the seeds `seeds`: each alone, then both
-// again stepped in turn.
+// again stepped in turn. The DSP halves stepped in turn are recorded as the
+// halves "first" and "second", up to the sample in which the one that
+// differs first gives another value than alone.
 template <class Script>
 void requireIndependent(CheckContext& c, const uint32_t (&seeds)[2], const std::string& half) {
+    static constexpr const char* kNames[] = {"first", "second"};
+    const bool recorded = c.recording != nullptr;
     std::deque<Script> alone, together;
-    const int count = runFirstAlone(c, alone.emplace_back(c, seeds[0]));
-    runAlone(alone.emplace_back(c, seeds[1]), count);
-    for (uint32_t seed : seeds) together.emplace_back(c, seed);
+    auto aloneScript = [&](uint32_t seed) -> Script& {
+        if constexpr (std::is_same_v<Script, GuiScript>)
+            return alone.emplace_back(c, seed, recorded);
+        else
+            return alone.emplace_back(c, seed);
+    };
+    const int count = runFirstAlone(c, aloneScript(seeds[0]));
+    runAlone(aloneScript(seeds[1]), count);
+    if (recorded) c.recording->restart();
+    for (int i = 0; i < 2; ++i) {
+        if constexpr (std::is_same_v<Script, GuiScript>)
+            together.emplace_back(c, seeds[i], recorded, c.recording, kNames[i]);
+        else
+            together.emplace_back(c, seeds[i], c.recording, kNames[i]);
+    }
     for (int step = 0; step < count; ++step)
         for (Script& script : together) script.step();
     for (Script& script : together) script.close();
-    for (int i = 0; i < 2; ++i) requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
+    for (int i = 0; i < 2; ++i) {
+        if (recorded && together[i].recordDifferenceFrom(alone[i])) c.recording->passesWithout = kNames[1 - i];
+        requireSameAsAlone(alone[i], together[i], half, "driven in turn with a second instance");
+    }
 }
 
 }  // namespace
@@ -289,7 +394,7 @@ template <class Call>
 std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = nullptr, bool untilAFault = false) {
     const uint32_t seed = c.random();
     std::optional<DspScript> dsp;
-    call([&] { dsp.emplace(c, seed, recording, untilAFault); });
+    call([&] { dsp.emplace(c, seed, recording, "", untilAFault); });
     for (int step = 0; step < steps(c); ++step) call([&] { dsp->step(); });
     call([&] { dsp->close(); });
     if (!dsp->fault().empty()) return "the DSP half: " + dsp->fault();

@@ -1,6 +1,7 @@
 #include "host/validate/repro.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 #include "host/base/text.h"
 #include "host/platform/platform.h"
 #include "host/scenario/script.h"
+#include "host/scenario/tokens.h"
 #include "host/validate/checks.h"
 #include "host/validate/isolation.h"
+#include "host/validate/random_inputs.h"
 
 namespace tqhost {
 
@@ -23,10 +26,10 @@ namespace {
 using scenario::Step;
 using scenario::Word;
 
-// The steps up to DM_OPEN, which stay.
+// The steps up to DM_OPEN or GM_INITIALISE, which stay.
 size_t fixedSteps(const std::vector<Step>& steps) {
     for (size_t i = 0; i < steps.size(); ++i)
-        if (steps[i].command == "open") return i + 1;
+        if (steps[i].command == "open" || steps[i].command == "initialise") return i + 1;
     return 1;
 }
 
@@ -69,20 +72,67 @@ Played playInAChild(const Library& library, const std::string& text) {
     return {run.exited ? run.exitCode : -1, run.err, file.string()};
 }
 
+// The steps that go on for a count (frames, ticks, milliseconds): two in a
+// row are one of both counts.
+bool counts(const Step& step) {
+    return (step.command == "process" || step.command == "tick" || step.command == "wait") && step.args.size() == 1;
+}
+
+// The settings among the fixed steps that a failure may not need.
+bool setting(const Step& step) { return step.command == "time" || step.command == "echo"; }
+
+// A whole number as plain as it may be: its first digit, then its first two,
+// the rest zeros ("-1234567" gives "-1000000", "-1200000").
+std::vector<std::string> plainerWholes(const std::string& text) {
+    std::vector<std::string> plainer;
+    const size_t sign = text.starts_with('-') ? 1 : 0;
+    for (size_t digits = 1; digits <= 2 && sign + digits < text.size(); ++digits) {
+        const std::string rounded = text.substr(0, sign + digits) + std::string(text.size() - sign - digits, '0');
+        if (rounded != text) plainer.push_back(rounded);
+    }
+    return plainer;
+}
+
+// Whether the steps, played as a scenario without those of the half `name`
+// (its creation, and every step while it is current), pass; their last
+// step, the expectation, is not one of them.
+bool passesWithoutHalf(const Library& library, const std::vector<Step>& steps, const std::string& name) {
+    std::vector<Step> without;
+    std::string current;
+    for (const Step& step : steps) {
+        if (step.command == "dsp" || step.command == "gui") current = step.args.size() > 1 ? step.args[1].text : "";
+        if (step.command == "use" && !step.args.empty() && step.args[0].text != "dsp" && step.args[0].text != "gui")
+            current = step.args[0].text;
+        if (current != name) without.push_back(step);
+    }
+    if (current == name) return false;
+    std::istringstream script(scenario::writeScenario({}, without));
+    std::ostringstream out, err;
+    return runScript(library, script, "repro", out, err) == kExitOk;
+}
+
 class Shrinker {
 public:
-    Shrinker(const Library& library, std::vector<Step> steps, double seconds, bool freshPack)
+    Shrinker(const Library& library, std::vector<Step> steps, double seconds, const ShrinkRules& rules)
         : m_library(library), m_bound(seconds), m_steps(std::move(steps)), m_fixed(fixedSteps(m_steps)),
-          m_freshPack(freshPack) {}
+          m_kept(std::max<size_t>(1, rules.keptAtTheEnd)), m_passesWithout(rules.passesWithout),
+          m_freshPack(rules.freshPack) {}
 
     std::vector<Step> run() {
         fewerRepetitions();
-        mergeProcessCalls();
-        dropSteps();
+        mergeCounts();
+        // A drop can make one before it droppable (a line that makes a
+        // half current, once the steps that used it are gone): again, while
+        // they get fewer.
+        for (size_t before = 0; m_steps.size() != before && !m_bound.over();) {
+            before = m_steps.size();
+            dropSteps();
+        }
         unwrapSingleRepetitions();
-        mergeProcessCalls();
+        mergeCounts();
         fewerSplits();
-        shortenProcessCalls();
+        shortenCounts();
+        simplifySettings();
         simplifyValues();
         return std::move(m_steps);
     }
@@ -90,18 +140,27 @@ public:
 private:
     // Takes the candidate when it still fails at its end.
     bool tried(std::vector<Step> candidate) {
-        if (m_bound.over() || !failsAtTheEnd(m_library, candidate, m_freshPack)) return false;
+        if (m_bound.over() || !failsAtTheEnd(m_library, candidate, m_freshPack) ||
+            !(m_passesWithout.empty() || passesWithoutHalf(m_library, candidate, m_passesWithout)))
+            return false;
         m_steps = std::move(candidate);
         return true;
     }
 
-    bool droppable(size_t i) const { return i >= m_fixed && i + 1 < m_steps.size(); }
+    std::vector<Step> without(size_t i) const {
+        std::vector<Step> fewer = m_steps;
+        fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+        return fewer;
+    }
 
-    // Consecutive process calls as one: the same calls at the same block size.
-    void mergeProcessCalls() {
+    bool droppable(size_t i) const { return i >= m_fixed && i + m_kept < m_steps.size(); }
+
+    // Consecutive process calls as one (the same calls at the same block
+    // size), and so ticks and waits.
+    void mergeCounts() {
         std::vector<Step> merged;
         for (const Step& step : m_steps) {
-            if (step.command == "process" && !merged.empty() && merged.back().command == "process")
+            if (counts(step) && !merged.empty() && merged.back().command == step.command && counts(merged.back()))
                 merged.back().args[0].text =
                     std::to_string(std::stoull(merged.back().args[0].text) + std::stoull(step.args[0].text));
             else
@@ -114,7 +173,7 @@ private:
     // where the steps still fail without it.
     void dropSteps() {
         for (size_t chunk = std::max<size_t>(1, m_steps.size() / 2);; chunk /= 2) {
-            for (size_t at = m_fixed; at + 1 < m_steps.size() && !m_bound.over();) {
+            for (size_t at = m_fixed; at + m_kept < m_steps.size() && !m_bound.over();) {
                 std::vector<Step> candidate;
                 for (size_t i = 0; i < m_steps.size(); ++i)
                     if (!(droppable(i) && i >= at && i < at + chunk)) candidate.push_back(m_steps[i]);
@@ -162,13 +221,11 @@ private:
         }
     }
 
-    void leastCounts(const char* command) {
-        for (size_t i = 0; i < m_steps.size(); ++i)
-            if (m_steps[i].command == command) leastCount(i);
-    }
-
     // Each repeat block as few repetitions as still fail.
-    void fewerRepetitions() { leastCounts("repeat"); }
+    void fewerRepetitions() {
+        for (size_t i = 0; i < m_steps.size(); ++i)
+            if (m_steps[i].command == "repeat") leastCount(i);
+    }
 
     // A repeat block of one repetition as its lines alone.
     void unwrapSingleRepetitions() {
@@ -184,13 +241,36 @@ private:
         }
     }
 
-    // Each process call as short as still fails.
-    void shortenProcessCalls() { leastCounts("process"); }
+    // Each process call (cut or whole), tick or wait as short as still fails.
+    void shortenCounts() {
+        for (size_t i = 0; i < m_steps.size(); ++i)
+            if (counts(m_steps[i]) || m_steps[i].command == "process") leastCount(i);
+    }
+
+    // The clock's start and the echo left out where the failure does not
+    // need them; a start it needs as plain as still fails.
+    void simplifySettings() {
+        for (size_t i = 0; i < m_fixed;) {
+            if (setting(m_steps[i]) && tried(without(i)))
+                --m_fixed;
+            else
+                ++i;
+        }
+        for (size_t i = 0; i < m_steps.size(); ++i) {
+            if ((m_steps[i].command != "time" && m_steps[i].command != "wait") || m_steps[i].args.size() != 1) continue;
+            for (const std::string& plainer : plainerWholes(m_steps[i].args[0].text)) {
+                std::vector<Step> candidate = m_steps;
+                candidate[i].args[0].text = plainer;
+                if (tried(std::move(candidate))) break;
+            }
+        }
+    }
 
     // A value as plain as still fails: 0, 1, the whole number nearest, three
-    // digits; an empty text; a constant in place of noise.
+    // digits; an empty text; a constant in place of noise. The last step
+    // too, when it is the write in which the module faults.
     void simplifyValues() {
-        for (size_t i = m_fixed; i + 1 < m_steps.size(); ++i) {
+        for (size_t i = m_fixed; i < m_steps.size(); ++i) {
             const Step& step = m_steps[i];
             if (step.command != "set" || step.args.size() < 2) continue;
             std::vector<std::vector<Word>> plainer;
@@ -207,7 +287,7 @@ private:
                 }
             }
             for (std::vector<Word>& args : plainer) {
-                if (args == step.args) continue;
+                if (args == step.args) break;  // the value is as plain as those left
                 std::vector<Step> candidate = m_steps;
                 candidate[i].args = std::move(args);
                 if (tried(std::move(candidate))) break;
@@ -219,14 +299,20 @@ private:
     checks::TimeBound m_bound;
     std::vector<Step> m_steps;
     size_t m_fixed;
+    size_t m_kept;
+    std::string m_passesWithout;
     bool m_freshPack;
 };
 
 }  // namespace
 
-void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module) {
-    recording.restart();
-    recording.add("dsp", {Word{module.id, true}});
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module, const std::string& name) {
+    if (name.empty()) {
+        recording.restart();
+        recording.add("dsp", {Word{module.id, true}});
+    } else {
+        recording.add("dsp", {Word{module.id, true}, Word{name}});
+    }
     recording.add("samplerate", {Word{shortestText(dsp.sampleRate())}});
     if (dsp.announcedBlockSize() == dsp.blockSize())
         recording.add("blocksize", {Word{std::to_string(dsp.blockSize())}});
@@ -267,6 +353,23 @@ void recordCycles(Recording& recording, const ModuleInfo& module, bool dsp, int 
     recording.add("end");
 }
 
+Word setRandomGuiInput(GuiInstance& gui, const PinEntry& pin, std::mt19937& random) {
+    if (pin.datatype == DT_STRING) {
+        std::string text = checks::randomText(random);
+        gui.setText(pin.tableIndex, text);
+        return {std::move(text), true};
+    }
+    const double value = checks::randomPinValue(pin, random);
+    gui.setValue(pin.tableIndex, value);
+    return scenario::valueWord(pin, value, "");
+}
+
+Word cellWord(const GuiInstance& gui, const PinEntry& pin) {
+    if (gui.isUnset(pin.tableIndex)) return {"unset"};
+    const bool text = pin.datatype == DT_STRING;
+    return scenario::valueWord(pin, text ? 0.0 : gui.value(pin.tableIndex), text ? gui.text(pin.tableIndex) : "");
+}
+
 bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps, bool freshPack) {
     if (steps.empty()) return false;
     const std::string text = scenario::writeScenario({}, steps);
@@ -283,19 +386,28 @@ bool failsAtTheEnd(const Library& library, const std::vector<Step>& steps, bool 
     return true;
 }
 
-std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, bool freshPack) {
-    return Shrinker(library, std::move(steps), seconds, freshPack).run();
+std::optional<size_t> firstSampleApart(const DspTrace& a, const DspTrace& b) {
+    for (size_t i = 0; i < std::min(a.samples.size(), b.samples.size()); ++i)
+        if (!scenario::closeEnough(std::bit_cast<float>(a.samples[i]), std::bit_cast<float>(b.samples[i]))) return i;
+    return std::nullopt;
+}
+
+std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double seconds, const ShrinkRules& rules) {
+    return Shrinker(library, std::move(steps), seconds, rules).run();
 }
 
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
                                          const std::vector<std::string>& comments) {
     if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps, recording.freshPack))
         return std::nullopt;
+    if (!recording.passesWithout.empty() && !passesWithoutHalf(library, recording.steps, recording.passesWithout))
+        return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
     if (recording.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
-    return scenario::writeScenario(
-        opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, recording.freshPack) : recording.steps);
+    const ShrinkRules rules{recording.keptAtTheEnd, recording.passesWithout, recording.freshPack};
+    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, rules)
+                                                                 : recording.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

@@ -6,19 +6,21 @@
 #pragma once
 
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/engine/dsp_drive.h"
+#include "host/engine/gui_instance.h"
 #include "host/engine/library.h"
 #include "host/scenario/writer.h"
 
 namespace tqhost {
 
 // The steps of the latest drive of a check, and whether they end in the
-// expectation the failure breaks (or in the command at which the module
-// faults).
+// step that shows the failure: the expectation it breaks, or the call in
+// which the module makes the fault.
 struct Recording {
     std::vector<scenario::Step> steps;
     bool expectsTheFailure = false;
@@ -32,6 +34,13 @@ struct Recording {
     // The failure is a protocol fault of the module at the last step, which
     // the host reports there: no expectation is needed.
     bool endsInAFault = false;
+    // The steps at the end that shrinking keeps: the expectation, and any
+    // step it is about (the close whose leftovers it expects).
+    size_t keptAtTheEnd = 1;
+    // A half named in the steps whose own steps, left out, make them pass
+    // (the other instance, for a failure of two instances side by side):
+    // every cut keeps that so, since the expectation is what the lone drive gives.
+    std::string passesWithout;
 
     void restart() {
         steps.clear();
@@ -39,6 +48,8 @@ struct Recording {
         shrinkable = true;
         freshPack = false;
         endsInAFault = false;
+        keptAtTheEnd = 1;
+        passesWithout.clear();
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
@@ -47,14 +58,18 @@ struct Recording {
         add(std::move(command), std::move(args));
         expectsTheFailure = true;
     }
+    // The step added last is the one in which the module makes the fault,
+    // which the host reports at its line: no expectation is needed.
     void faultAtTheLastStep() { expectsTheFailure = endsInAFault = true; }
 };
 
 // A drive of a DSP half (host/engine/dsp_drive.h) as scenario steps:
 // the half at its rate and block size (and the size of the host's blocks,
 // when it calls with more frames than it announced), opened (the recording
-// restarts there);
-void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module);
+// restarts there, but for a named half, which goes beside the halves
+// recorded before it);
+void recordOpened(Recording& recording, const DspInstance& dsp, const ModuleInfo& module,
+                  const std::string& name = "");
 // playNoise(seed) on every audio input, each then streaming;
 void recordStreamingNoise(Recording& recording, const DspDrive& drive, uint32_t seed);
 // a control input changed and announced with a one-shot status now;
@@ -67,19 +82,36 @@ void recordProcess(Recording& recording, uint32_t frames, std::span<const uint32
 void recordCycles(Recording& recording, const ModuleInfo& module, bool dsp, int cycles,
                   std::vector<scenario::Step> start);
 
+// A drive of a GUI half as scenario steps: a random text or value given to
+// the pin as setRandomInput (random_inputs.h) gives it, and the input as a
+// scenario writes it;
+scenario::Word setRandomGuiInput(GuiInstance& gui, const PinEntry& pin, std::mt19937& random);
+// what the pin's cell holds, as `expect` takes it ("unset" for a cell nobody wrote).
+scenario::Word cellWord(const GuiInstance& gui, const PinEntry& pin);
+
 // Whether the steps, played as a scenario, fail at their last command (a
 // repeat block being one) and only there; with `freshPack`, played by a
 // child process of the tool.
 bool failsAtTheEnd(const Library& library, const std::vector<scenario::Step>& steps, bool freshPack = false);
 
+// The first output sample at which two traces of the same drive differ as an
+// expectation sees it (beyond its tolerance), or none.
+std::optional<size_t> firstSampleApart(const DspTrace& a, const DspTrace& b);
+
 // Shrinks steps that fail at their end: repeats fewer repetitions, merges
-// process calls, drops steps (a block of one repetition becomes its lines),
-// leaves fewer splits, shortens process calls, then simplifies values,
-// keeping each cut only while the steps still fail at their end; stops
-// cutting after `seconds`. The steps up to DM_OPEN (the half, its rate and
-// block size) and the expectation stay.
+// process calls, ticks and waits, drops steps (a block of one repetition
+// becomes its lines), leaves fewer splits, shortens the counts, then
+// simplifies values, keeping each cut only while the steps still fail at
+// their end; stops cutting after `seconds`. The steps up to DM_OPEN or
+// GM_INITIALISE (the half, its rate and block size) stay, but for the clock
+// and the echo, and so do the last `keptAtTheEnd` steps.
+struct ShrinkRules {
+    size_t keptAtTheEnd = 1;
+    std::string passesWithout;  // see Recording
+    bool freshPack = false;     // see Recording
+};
 std::vector<scenario::Step> shrink(const Library& library, std::vector<scenario::Step> steps, double seconds,
-                                   bool freshPack = false);
+                                   const ShrinkRules& rules = {});
 
 // The scenario of a failed check, shrunk if it may be, opening with the
 // comments and a line on what follows; none when the recording holds no

@@ -10,16 +10,18 @@ namespace {
 using namespace checks;
 
 constexpr Check kChecks[] = {
-    {"module-halves", "makeModule creates a DSP half and a GUI half that answer the protocol's records", &moduleHalves},
+    {"module-halves", "makeModule creates a DSP half and a GUI half that answer the protocol's records", &moduleHalves,
+     "it reads the records makeModule returns and drives no half"},
     {"catalogue-row", "the catalogue row has an id without spaces, a name, an about text and the same answer on every call",
-     &catalogueRow},
-    {"make-module-kinds", "makeModule makes nothing for a kind other than DSP (1) or GUI (2)", &makeModuleKinds},
+     &catalogueRow, "it reads the catalogue row and drives no half"},
+    {"make-module-kinds", "makeModule makes nothing for a kind other than DSP (1) or GUI (2)", &makeModuleKinds,
+     "it calls makeModule with kinds that no scenario asks for and drives no half"},
     {"pin-table-well-formed",
      "every pin has a name, a known direction and datatype, list items of the form text=N and a default that parses "
      "for its datatype",
-     &pinTableWellFormed},
+     &pinTableWellFormed, "it reads the pin table and drives no half"},
     {"pin-table-stable", "the pin table is the same on every query and in every instance, and no member is shared",
-     &pinTableStable},
+     &pinTableStable, "it compares the pin table across queries and instances and drives no half"},
     {"dsp-lifecycle", "the DSP half is created, opened and closed 100 times without a protocol fault", &dspLifecycle},
     {"gui-lifecycle", "the GUI half is created, initialised and closed 100 times without a protocol fault",
      &guiLifecycle},

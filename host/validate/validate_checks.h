@@ -40,6 +40,9 @@ struct Check {
     const char* name;    // kebab-case, what --include and --exclude match
     const char* proves;  // one sentence, for --list
     void (*run)(CheckContext&);  // returns when passed; throws CheckFailed, CheckSkipped or CheckWarned
+    // For a check that reads what the pack answers and drives no half: why no
+    // scenario plays its failure (which no seed changes either).
+    const char* drivesNoHalf = nullptr;
 };
 
 // Thrown by a check to end it.

@@ -64,6 +64,8 @@ namespace {
 // The scenario of a failed check written into `dir`; "scenario PATH", or why there is none.
 std::string writeRepro(const Library& library, const ModuleInfo& module, uint32_t seed, bool quick, const Item& item,
                        const Recording& recording, const std::string& reason, const std::string& dir) {
+    if (const Check* check = findCheck(item.check); check != nullptr && check->drivesNoHalf != nullptr)
+        return std::string("no scenario: ") + check->drivesNoHalf + "; it fails alike with any seed";
     const std::string replaySeed = std::to_string(repetitionSeed(seed, item.repetition));
     try {
         const std::optional<std::string> text = reproScenario(
