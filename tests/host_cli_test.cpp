@@ -128,6 +128,28 @@ INSTANTIATE_TEST_SUITE_P(
                    kExitOk, "3 expectations, 0 failed", ""},
         ScriptCase{"named_half_fault", "dsp 0\nopen\ndsp 0 b\nopen\nset DELAY -1\nstatus IN one-shot\nprocess 8\n",
                    kExitExpectationFailed, "", "t.run:7: module fault (DSP \"b\"): more than 100000 events at clock 0"},
+        // Each named half is compared with its own lines played again on
+        // fresh halves; what it refuses to compare.
+        ScriptCase{"same_alone_each_half",
+                   "gui fx_Panel a\ninitialise\nset A 2\ngui fx_Panel b\ninitialise\nset A 3\nuse a\n"
+                   "expect-same-alone a B\nexpect-same-alone b B\nexpect-same-alone b A\n",
+                   kExitOk, "3 expectations, 0 failed", ""},
+        ScriptCase{"same_alone_names_a_half", "dsp 0 a\nopen\nexpect-same-alone b \"AUDIO OUT\"\n", kExitUsage, "",
+                   "t.run:3: expect-same-alone takes the NAME of a half made with \"dsp MODULE NAME\" or \"gui "
+                   "MODULE NAME\""},
+        ScriptCase{"same_alone_of_a_dsp_audio_pin", "dsp 0 a\nopen\nprocess 1\nexpect-same-alone a LENGTH\n",
+                   kExitUsage, "",
+                   "t.run:4: expect-same-alone takes an audio pin of a DSP half or a pin of a GUI half, without [N]"},
+        ScriptCase{"same_alone_without_repeat_blocks",
+                   "dsp 0 a\nopen\nrepeat 2\nprocess 1\nend\nexpect-same-alone a \"AUDIO OUT\"\n", kExitUsage, "",
+                   "t.run:6: expect-same-alone cannot leave out the lines of a repeat block; write them out"},
+        ScriptCase{"same_alone_usage", "gui fx_Panel a\nexpect-same-alone a\n", kExitUsage, "",
+                   "t.run:2: usage: expect-same-alone NAME PIN"},
+        // The lines of a repeat block are played again too.
+        ScriptCase{"same_unsplit_after_a_repeat_block",
+                   "dsp 0\nblocksize 4\nopen\nset IN 1\nstatus IN streaming\nrepeat 2\nset \"AUDIO IN\" ramp 0 3\n"
+                   "process 4 split 1\nend\nexpect-same-unsplit \"AUDIO OUT\"\n",
+                   kExitOk, "1 expectation, 0 failed", ""},
         ScriptCase{"use_of_no_half", "dsp 0 a\nuse b\n", kExitUsage, "",
                    "t.run:2: use dsp, use gui, or use the NAME of a half made with \"dsp MODULE NAME\" or \"gui MODULE "
                    "NAME\""},

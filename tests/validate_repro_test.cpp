@@ -195,6 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"second_panel", "fx_SecondPanel", "instances-independent",
                   "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on",
                   ":8: \"LEVEL\": expected unset (nothing wrote it yet), got 0.5"},
+        // The panel counts the changes of every instance in one static, so
+        // the drive alone gives no value to expect: its half is compared with
+        // its lines played again on a fresh half.
+        ReproCase{"static_panel", "fx_StaticPanel", "instances-independent",
+                  "the GUI half driven in turn with a second instance differs from the same drive alone from step 1 on",
+                  ":7: \"LEVEL\" is 1, played again alone 0"},
         ReproCase{"tick_fault", "fx_TickFault", "gui-ticks-consistent",
                   "GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them) with no echo, ticks sent",
                   ":8: expected ticks off, but the module sent GH_SET_TICKS with index 2 (1 starts ticks, 0 stops them)"}
@@ -402,6 +408,32 @@ TEST(ReproExpectations, ProcessorStateSetIsTheOneKept) {
         EXPECT_EQ(runScript(library, script, "t.run", out, err), c.exitCode) << c.script << err.str();
         EXPECT_EQ(err.str(), c.err) << c.script;
         EXPECT_EQ(readProcessorState(), before) << c.script;
+    }
+}
+
+// A half that computes with a gain the other set: played again without the
+// other's lines, it gives its own gain's output, which the healthy twin gives
+// beside the other as well.
+TEST(ReproExpectations, SameAloneLeavesOutTheOtherHalf) {
+    const char* text =
+        "dsp fx_ThreadGain a\nblocksize 4\nopen\nset IN 1\nstatus IN streaming\nset GAIN 0.5\nstatus GAIN one-shot\n"
+        "process 4\ndsp fx_ThreadGain b\nblocksize 4\nopen\nset GAIN 0.25\nstatus GAIN one-shot\nprocess 4\n"
+        "use a\nprocess 4\nexpect-same-alone a OUT\n";
+    const struct {
+        std::string pack;
+        int exitCode;
+        const char* err;
+    } cases[] = {
+        {faultyPack(), kExitExpectationFailed,
+         "t.run:17: \"OUT\" sample 0 of the last block is 0.25 (0x3E800000), played again alone 0.5 (0x3F000000)\n"},
+        {healthyTwin(), kExitOk, ""},
+    };
+    for (const auto& c : cases) {
+        const Library library(c.pack);
+        std::istringstream script(text);
+        std::ostringstream out, err;
+        EXPECT_EQ(runScript(library, script, "t.run", out, err), c.exitCode) << c.pack;
+        EXPECT_EQ(err.str(), c.err) << c.pack;
     }
 }
 

@@ -156,37 +156,96 @@ void Runner::expectFinite(const Args& args) {
         }
 }
 
+void Runner::playAgain(Runner& again, const std::string& lines, const std::ostringstream& err, const char* how) {
+    std::istringstream script(lines);
+    setProcessorState(m_processorState.saved());
+    if (again.run(script) == kExitUsage)
+        throw HostError(std::string("the scenario cannot be played again ") + how + ": " +
+                        err.str().substr(0, err.str().find('\n')));
+}
+
+void Runner::compareBlocks(const std::string& label, std::span<const float> now, std::span<const float> again,
+                           const char* how) {
+    ++m_expectations;
+    if (now.size() != again.size()) {
+        fail(label + ": the last block has " + counted(now.size(), "sample") + ", played again " + how + " " +
+             std::to_string(again.size()));
+        return;
+    }
+    for (size_t i = 0; i < now.size(); ++i)
+        if (std::bit_cast<uint32_t>(now[i]) != std::bit_cast<uint32_t>(again[i])) {
+            fail(label + " sample " + std::to_string(i) + " of the last block is " + textWithBits(now[i]) +
+                 ", played again " + how + " " + textWithBits(again[i]));
+            return;
+        }
+}
+
+namespace {
+
+// Asleep, a module writes no samples: what the buffer holds is not its own.
+void refuseSleeping(const DspInstance& now, const DspInstance& again, const char* command) {
+    if (now.sleeping() || again.sleeping())
+        throw HostError(std::string(command) +
+                        ": the module asked to sleep, so it wrote no samples since; keep an input streaming");
+}
+
+}  // namespace
+
 // Played alike in record mode: there is no value to record.
 void Runner::expectSameUnsplit(const Args& args) {
     const PinRef ref = parsePin(args[0], dsp().pins());
     if (dsp().pins()[ref.table].datatype != DT_FSAMPLE || ref.sample)
         throw HostError("expect-same-unsplit takes an audio pin, without [N]");
-    // The lines so far again, from the processor state the scenario began in,
-    // on halves of their own beside these; the state now comes back after.
     std::ostringstream out, err;
-    std::istringstream lines(m_unsplit);
     Runner again(m_library, m_name, out, err, nullptr);
-    setProcessorState(m_processorState.saved());
-    if (again.run(lines) == kExitUsage || again.m_dsps.get() == nullptr)
-        throw HostError("the scenario cannot be played again without its splits: " + err.str().substr(0, err.str().find('\n')));
-    // Asleep, a module writes no samples: what the buffer holds is not its own.
-    if (dsp().sleeping() || again.dsp().sleeping())
-        throw HostError("expect-same-unsplit: the module asked to sleep, so it wrote no samples since; keep an "
-                        "input streaming");
-    ++m_expectations;
-    const std::span<const float> split = dsp().lastBlock(ref.table);
-    const std::span<const float> whole = again.dsp().lastBlock(ref.table);
-    if (split.size() != whole.size()) {
-        fail(label(ref) + ": the last block has " + counted(split.size(), "sample") + ", played again without the splits " +
-             std::to_string(whole.size()));
+    playAgain(again, linesSoFar(true), err, "without its splits");
+    if (again.m_dsps.get() == nullptr)
+        throw HostError("the scenario cannot be played again without its splits: it has no DSP half");
+    refuseSleeping(dsp(), again.dsp(), "expect-same-unsplit");
+    compareBlocks(label(ref), dsp().lastBlock(ref.table), again.dsp().lastBlock(ref.table), "without the splits");
+}
+
+// Played alike in record mode: there is no value to record.
+void Runner::expectSameAlone(const Args& args) {
+    const std::string& name = args[0].text;
+    const bool dspHalf = m_dsps.has(name);
+    if (name.empty() || (!dspHalf && !m_guis.has(name)))
+        throw HostError(
+            "expect-same-alone takes the NAME of a half made with \"dsp MODULE NAME\" or \"gui MODULE NAME\"");
+    if (std::any_of(m_played.begin(), m_played.end(),
+                    [](const PlayedLine& line) { return tokenize(line.text).front().text == "repeat"; }))
+        throw HostError("expect-same-alone cannot leave out the lines of a repeat block; write them out");
+    DspInstance* dspNow = dspHalf ? m_dsps.byName.at(name).get() : nullptr;
+    GuiInstance* guiNow = dspHalf ? nullptr : m_guis.byName.at(name).get();
+    const std::vector<PinEntry>& pins = dspHalf ? dspNow->pins() : guiNow->pins();
+    const PinRef ref = parsePin(args[1], pins);
+    if (ref.sample || (dspHalf && pins[ref.table].datatype != DT_FSAMPLE))
+        throw HostError("expect-same-alone takes an audio pin of a DSP half or a pin of a GUI half, without [N]");
+    std::ostringstream out, err;
+    Runner again(m_library, m_name, out, err, nullptr);
+    playAgain(again, linesSoFar(false, name), err, "alone");
+    const std::string label = quotedText(pins[ref.table].name);
+    if (dspHalf ? !again.m_dsps.has(name) : !again.m_guis.has(name))
+        throw HostError("the scenario cannot be played again alone: it makes no half " + quotedText(name));
+    if (dspHalf) {
+        const DspInstance& alone = *again.m_dsps.byName.at(name);
+        refuseSleeping(*dspNow, alone, "expect-same-alone");
+        compareBlocks(label, dspNow->lastBlock(ref.table), alone.lastBlock(ref.table), "alone");
         return;
     }
-    for (size_t i = 0; i < split.size(); ++i)
-        if (std::bit_cast<uint32_t>(split[i]) != std::bit_cast<uint32_t>(whole[i])) {
-            fail(label(ref) + " sample " + std::to_string(i) + " of the last block is " + textWithBits(split[i]) +
-                 ", played again without the splits " + textWithBits(whole[i]));
-            return;
-        }
+    const GuiInstance& alone = *again.m_guis.byName.at(name);
+    ++m_expectations;
+    const bool text = pins[ref.table].datatype == DT_STRING;
+    auto cell = [&](const GuiInstance& half) {
+        if (half.isUnset(ref.table)) return std::string("unset");
+        return text ? quotedText(half.text(ref.table)) : formatNumber(half.value(ref.table), pins[ref.table].datatype);
+    };
+    const bool same = guiNow->isUnset(ref.table) == alone.isUnset(ref.table) &&
+                      (guiNow->isUnset(ref.table) ||
+                       (text ? guiNow->text(ref.table) == alone.text(ref.table)
+                             : std::bit_cast<uint64_t>(guiNow->value(ref.table)) ==
+                                   std::bit_cast<uint64_t>(alone.value(ref.table))));
+    if (!same) fail(label + " is " + cell(*guiNow) + ", played again alone " + cell(alone));
 }
 
 void Runner::expectProcessorStateKept(const Args&) {

@@ -58,10 +58,11 @@ int Runner::run(std::istream& script) {
                 if (m_block && tokens.front().text != "end") {
                     if (tokens.front().text == "repeat") throw HostError("a repeat block inside a repeat block");
                     m_block->lines.emplace_back(m_line, text);
+                    rememberLine(text, tokens);
                     continue;
                 }
                 execute(tokens);
-                rememberUnsplit(text, tokens);
+                rememberLine(text, tokens);
             }
             reportModuleFaults();
         } catch (const std::exception& failure) {
@@ -208,6 +209,11 @@ std::span<const Runner::Command> Runner::commands() {
          "expect-same-unsplit PIN\tthe audio pin's last processed block is bit for bit what the\n"
          "\tscenario so far gives played again on fresh halves without the splits\n"
          "\tof its process lines"},
+        {"expect-same-alone", 2, 2, "expect-same-alone NAME PIN", &Runner::expectSameAlone,
+         "expect-same-alone NAME PIN\tthe pin of the half NAME (an audio pin of a DSP half: its last\n"
+         "\tprocessed block, bit for bit; of a GUI half: its cell, unset or not)\n"
+         "\tis what the scenario so far gives played again on fresh halves\n"
+         "\twithout the lines while another named half is current"},
         {"expect-allocations", 1, 1, "expect-allocations N", &Runner::expectAllocations,
          "expect-allocations N\theap allocations in DSP calls since DM_OPEN, DM_OPEN and DM_CLOSE\n"
          "\tnot counted (not checked in builds that cannot count)"},
@@ -252,11 +258,22 @@ void Runner::execute(const std::vector<Token>& tokens) {
     throw HostError("unknown command " + echoText(verb));
 }
 
-void Runner::rememberUnsplit(const std::string& text, const std::vector<Token>& tokens) {
-    const std::string& verb = tokens.front().text;
-    if (verb.starts_with("expect")) return;
-    m_unsplit += verb == "process" && tokens.size() > 2 ? "process " + tokens[1].text : text;
-    m_unsplit += '\n';
+void Runner::rememberLine(const std::string& text, const std::vector<Token>& tokens) {
+    if (tokens.front().text.starts_with("expect")) return;
+    const bool onDspHalf = m_current == Half::Dsp;
+    m_played.push_back({text, onDspHalf ? m_dsps.current : m_guis.current});
+}
+
+std::string Runner::linesSoFar(bool unsplit, const std::string& aloneFor) {
+    std::string lines;
+    for (const PlayedLine& line : m_played) {
+        if (!aloneFor.empty() && !line.half.empty() && line.half != aloneFor) continue;
+        const std::vector<Token> tokens = tokenize(line.text);
+        lines += unsplit && tokens.front().text == "process" && tokens.size() > 2 ? "process " + tokens[1].text
+                                                                                  : line.text;
+        lines += '\n';
+    }
+    return lines;
 }
 
 std::string Runner::halfName(const Args& args, bool dspHalf) const {

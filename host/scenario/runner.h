@@ -59,9 +59,21 @@ private:
     }
 
     void execute(const std::vector<Token>& tokens);
-    // Keeps the line played, as it would be without the splits of a process
-    // line, for expect-same-unsplit; expectations and output are left out.
-    void rememberUnsplit(const std::string& text, const std::vector<Token>& tokens);
+    // Keeps the line played, with the name of the half current after it, for
+    // expect-same-unsplit and expect-same-alone; expectations are left out.
+    void rememberLine(const std::string& text, const std::vector<Token>& tokens);
+    // The lines kept so far as a scenario: with `unsplit`, the splits of
+    // their process lines left out; with `aloneFor`, only the lines while no
+    // named half but that one (or an unnamed one) is current.
+    std::string linesSoFar(bool unsplit, const std::string& aloneFor = "");
+    // Plays `lines` in `again`, a runner of halves of its own, from the
+    // processor state the scenario began in (the state now comes back when
+    // `again` ends); refused, with the first line of `err`, when they cannot play.
+    void playAgain(Runner& again, const std::string& lines, const std::ostringstream& err, const char* how);
+    // Fails at the first sample of the pin's last block that is not bit for
+    // bit the one played `how` gave.
+    void compareBlocks(const std::string& label, std::span<const float> now, std::span<const float> again,
+                       const char* how);
 
     // In record mode: writes what the module did in place of the line's last
     // argument, and tells the caller not to compare.
@@ -199,6 +211,7 @@ private:
     void expectProcessorStateKept(const Args&);
     void expectHeapKept(const Args& args);
     void expectSameUnsplit(const Args& args);
+    void expectSameAlone(const Args& args);
     // What `expect` would have to say to hold now.
     std::string recordedValue(const PinRef& ref);
 
@@ -232,7 +245,12 @@ private:
         long long repetitions;
     };
     std::optional<HeapKept> m_heapKept;
-    std::string m_unsplit;  // the lines played so far, without splits (rememberUnsplit)
+    // The lines played so far (rememberLine), each with the name of the half current after it.
+    struct PlayedLine {
+        std::string text;
+        std::string half;
+    };
+    std::vector<PlayedLine> m_played;
     // The processor state as the scenario began, put back when it ends,
     // after the halves are closed (they are members after it).
     ProcessorStateKept m_processorState;

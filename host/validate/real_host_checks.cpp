@@ -79,7 +79,8 @@ public:
     // Ends the recording at the step in which this drive first gave another
     // output sample than the same drive `alone` did, that step's block run
     // up to the sample and then the sample alone, which is expected to be
-    // what alone gave. False when no such step was recorded.
+    // what alone gave (or otherwise what the steps give played again
+    // without the other half). False when no such step was recorded.
     bool recordDifferenceFrom(const DspScript& alone) const {
         const DspTrace& trace = m_drive.trace();
         const std::optional<size_t> apart = firstSampleApart(trace, alone.m_drive.trace());
@@ -93,6 +94,7 @@ public:
         const PinEntry& pin = m_dsp->pin(m_drive.pins().audioOut[*apart % trace.outputs]);
         const float expected = std::bit_cast<float>(alone.m_drive.trace().samples[*apart]);
         m_recording->expect("expect", {scenario::pinWord(pin), scenario::valueWord(pin, expected, "")});
+        m_recording->otherwise = scenario::Step{"expect-same-alone", {{m_name}, scenario::pinWord(pin)}};
         return true;
     }
 
@@ -178,8 +180,9 @@ public:
 
     // Ends the recording at the step at which this drive first made other
     // requests than the same drive `alone` did, with the expectation of a
-    // GUI pin or of the ticks as they were alone after it. False when no
-    // such step was recorded, or the pins and ticks were the same.
+    // GUI pin (or otherwise of the pin as the steps give it played again
+    // without the other half) or of the ticks as they were alone after it.
+    // False when no such step was recorded, or the pins and ticks were the same.
     bool recordDifferenceFrom(const GuiScript& alone) const {
         const int step = firstDifferentStep(m_trace, alone.m_trace);
         if (m_recording == nullptr || step < 0 || static_cast<size_t>(step) >= m_stepEnds.size() ||
@@ -191,7 +194,9 @@ public:
             if (mine.values[i] == theirs.values[i]) continue;
             m_recording->steps.resize(m_stepEnds[step]);
             m_recording->add("use", {{m_name}});
-            m_recording->expect("expect", {scenario::pinWord(m_gui->pin(m_pins[i])), theirs.values[i]});
+            const scenario::Word pin = scenario::pinWord(m_gui->pin(m_pins[i]));
+            m_recording->expect("expect", {pin, theirs.values[i]});
+            m_recording->otherwise = scenario::Step{"expect-same-alone", {{m_name}, pin}};
             return true;
         }
         if (mine.ticking == theirs.ticking) return false;

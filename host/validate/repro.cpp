@@ -111,6 +111,13 @@ bool passesWithoutHalf(const Library& library, const std::vector<Step>& steps, c
     return runScript(library, script, "repro", out, err) == kExitOk;
 }
 
+// Whether the recording's steps fail at their end, as the check did, and
+// pass without the half it names in passesWithout.
+bool showsTheFailure(const Library& library, const Recording& recording) {
+    return recording.expectsTheFailure && failsAtTheEnd(library, recording.steps, recording.freshPack) &&
+           (recording.passesWithout.empty() || passesWithoutHalf(library, recording.steps, recording.passesWithout));
+}
+
 class Shrinker {
 public:
     Shrinker(const Library& library, std::vector<Step> steps, double seconds, const ShrinkRules& rules)
@@ -398,16 +405,19 @@ std::vector<Step> shrink(const Library& library, std::vector<Step> steps, double
 
 std::optional<std::string> reproScenario(const Library& library, const Recording& recording,
                                          const std::vector<std::string>& comments) {
-    if (!recording.expectsTheFailure || !failsAtTheEnd(library, recording.steps, recording.freshPack))
-        return std::nullopt;
-    if (!recording.passesWithout.empty() && !passesWithoutHalf(library, recording.steps, recording.passesWithout))
-        return std::nullopt;
+    Recording chosen = recording;
+    if (!showsTheFailure(library, chosen) && recording.otherwise) {
+        chosen.steps.back() = *recording.otherwise;
+        chosen.passesWithout.clear();
+        chosen.freshPack = true;
+    }
+    if (!showsTheFailure(library, chosen)) return std::nullopt;
     std::vector<std::string> opening = comments;
-    opening.push_back(recording.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
-    if (recording.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
-    const ShrinkRules rules{recording.keptAtTheEnd, recording.passesWithout, recording.freshPack};
-    return scenario::writeScenario(opening, recording.shrinkable ? shrink(library, recording.steps, 3.0, rules)
-                                                                 : recording.steps);
+    opening.push_back(chosen.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
+    if (chosen.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
+    const ShrinkRules rules{chosen.keptAtTheEnd, chosen.passesWithout, chosen.freshPack};
+    return scenario::writeScenario(opening, chosen.shrinkable ? shrink(library, chosen.steps, 3.0, rules)
+                                                              : chosen.steps);
 }
 
 std::string reproFileName(const std::string& moduleId, const std::string& check, int repetition) {

@@ -41,6 +41,13 @@ struct Recording {
     // (the other instance, for a failure of two instances side by side):
     // every cut keeps that so, since the expectation is what the lone drive gives.
     std::string passesWithout;
+    // An expectation in place of the last step for when the steps with it
+    // do not show the failure: a lone drive whose values hang on what ran
+    // before it (state the pack keeps beyond its instances) gives no value
+    // that holds. It compares what a named half gives now with what the
+    // steps give played again without the other halves (expect-same-alone),
+    // and is played on a pack loaded anew, as `tqhost run` plays it.
+    std::optional<scenario::Step> otherwise;
 
     void restart() {
         steps.clear();
@@ -50,6 +57,7 @@ struct Recording {
         endsInAFault = false;
         keptAtTheEnd = 1;
         passesWithout.clear();
+        otherwise.reset();
     }
     void add(std::string command, std::vector<scenario::Word> args = {}) {
         steps.push_back({std::move(command), std::move(args)});
