@@ -31,7 +31,7 @@ void lifecycle(CheckContext& c) {
         half->close();
         if (!half->errors().empty() && c.recording != nullptr) {
             recordCycles(*c.recording, c.module, dsp, rounds, {{dsp ? "open" : "initialise", {}}});
-            c.recording->expectsTheFailure = true;
+            c.recording->faultAtTheLastStep();
             c.recording->freshPack = true;
         }
         requireNoErrors(*half, "round " + std::to_string(round + 1));

@@ -511,7 +511,7 @@ void scheduledCallsDelivered(CheckContext& c) {
         if (c.recording != nullptr) {
             recordProcess(*c.recording, dsp.clock());
             if (dsp.isClosed()) c.recording->add("close");
-            c.recording->expectsTheFailure = true;
+            c.recording->faultAtTheLastStep();
         }
         fail(when + ", after a scheduled call was delivered: " + dsp.errors().front());
     };

@@ -414,7 +414,7 @@ std::optional<std::string> reproScenario(const Library& library, const Recording
     if (!showsTheFailure(library, chosen)) return std::nullopt;
     std::vector<std::string> opening = comments;
     opening.push_back(chosen.shrinkable ? "the check's drive, shrunk to the steps that still fail" : "the check's drive");
-    if (chosen.endsInAFault) opening.back() += "; the host reports the module's fault at the last line";
+    if (chosen.endsInAFault) opening.back() += "; the host reports the module's fault at the line that makes it";
     const ShrinkRules rules{chosen.keptAtTheEnd, chosen.passesWithout, chosen.freshPack};
     return scenario::writeScenario(opening, chosen.shrinkable ? shrink(library, chosen.steps, 3.0, rules)
                                                               : chosen.steps);
