@@ -165,10 +165,15 @@ struct Sse2Pick {
     const __m128i minusPassed = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(passed(0), passed(1)),
                                                             _mm_add_epi32(passed(2), passed(3))),
                                               passed(4));
-    // Lanes 0 and 2: 8 * (-n) - n' of their pair, the entry's place below kPairTop.
-    const __m128i pairEntry = _mm_add_epi32(_mm_slli_epi32(minusPassed, 3), _mm_shuffle_epi32(minusPassed, 0xf5));
-    const float* top = table.pairs[ShaperTable::kPairTop];
-    return {t, top + 8 * _mm_cvtsi128_si32(pairEntry), top + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(pairEntry, 2))};
+    // Each pair's entry below kPairTop, 8 * (-n) - n', in bytes: one
+    // multiply-add of the counts packed to 16 bits gives it for lanes 0 and 1
+    // in lane 0 and for lanes 2 and 3 in lane 1.
+    static_assert(sizeof table.pairs[0] == 32);
+    const __m128i pairBytes = _mm_madd_epi16(_mm_packs_epi32(minusPassed, minusPassed),
+                                             _mm_set_epi16(32, 256, 32, 256, 32, 256, 32, 256));
+    const char* top = reinterpret_cast<const char*>(table.pairs[ShaperTable::kPairTop]);
+    return {t, reinterpret_cast<const float*>(top + _mm_cvtsi128_si32(pairBytes)),
+            reinterpret_cast<const float*>(top + _mm_cvtsi128_si32(_mm_shuffle_epi32(pairBytes, 1)))};
 }
 
 // Second half: the interpolation with the picked fields, and the output.
