@@ -270,16 +270,18 @@ template <int Lanes, void (*Shape)(const float*, float*, const ShaperTable&)>
     for (int32_t j = 0; j < rest; ++j) output[j] = out[j];
 }
 
-// Whole vectors through Whole, then the padded tail, each its own call from
-// here. The loops call nothing: on the 32-bit target a call inside the AVX2
-// loop's function gave it a stack frame realigned for 256-bit values, which
-// every block paid (about 4% of a 64-frame block).
+// The padded tail, then the whole vectors through Whole, each its own call
+// from here; the second is this function's last step, a jump (the samples
+// are independent, so the order is free). The loops call nothing: on the
+// 32-bit target a call inside the AVX2 loop's function gave it a stack frame
+// realigned for 256-bit values, which every block paid (about 4% of a
+// 64-frame block).
 template <int Lanes, void (*Whole)(const float*, float*, int32_t, const ShaperTable&),
           void (*Shape)(const float*, float*, const ShaperTable&)>
 inline void shapeOnPath(const float* input, float* output, int32_t count, const ShaperTable& table) {
     const int32_t whole = count / Lanes * Lanes;
-    Whole(input, output, whole, table);
     if (whole < count) shapePaddedTail<Lanes, Shape>(input + whole, output + whole, count - whole, table);
+    Whole(input, output, whole, table);
 }
 
 bool cpuHasAvx2() noexcept {
