@@ -165,10 +165,15 @@ struct Sse2Pick {
     const __m128i minusPassed = _mm_add_epi32(_mm_add_epi32(_mm_add_epi32(passed(0), passed(1)),
                                                             _mm_add_epi32(passed(2), passed(3))),
                                               passed(4));
-    // Lanes 0 and 2: 8 * (-n) - n' of their pair, the entry's place below kPairTop.
-    const __m128i pairEntry = _mm_add_epi32(_mm_slli_epi32(minusPassed, 3), _mm_shuffle_epi32(minusPassed, 0xf5));
-    const float* top = table.pairs[ShaperTable::kPairTop];
-    return {t, top + 8 * _mm_cvtsi128_si32(pairEntry), top + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(pairEntry, 2))};
+    // Each pair's entry below kPairTop, 8 * (-n) - n', in bytes: one
+    // multiply-add of the counts packed to 16 bits gives it for lanes 0 and 1
+    // in lane 0 and for lanes 2 and 3 in lane 1.
+    static_assert(sizeof table.pairs[0] == 32);
+    const __m128i pairBytes = _mm_madd_epi16(_mm_packs_epi32(minusPassed, minusPassed),
+                                             _mm_set_epi16(32, 256, 32, 256, 32, 256, 32, 256));
+    const char* top = reinterpret_cast<const char*>(table.pairs[ShaperTable::kPairTop]);
+    return {t, reinterpret_cast<const float*>(top + _mm_cvtsi128_si32(pairBytes)),
+            reinterpret_cast<const float*>(top + _mm_cvtsi128_si32(_mm_shuffle_epi32(pairBytes, 1)))};
 }
 
 // Second half: the interpolation with the picked fields, and the output.
@@ -227,35 +232,10 @@ template <bool DegenerateLast>
     _mm256_storeu_ps(output, _mm256_sub_ps(_mm256_div_ps(a, ten), s));
 }
 
-// The last partial vector of a block goes through a copy whose padding lanes
-// repeat the block's last sample, so they raise only what that sample does.
-template <int Lanes>
-struct PaddedTail {
-    float in[Lanes], out[Lanes];
-
-    PaddedTail(const float* input, int32_t rest) {
-        for (int32_t j = 0; j < Lanes; ++j) in[j] = input[std::min(j, rest - 1)];
-    }
-    void store(float* output, int32_t rest) const {
-        for (int32_t j = 0; j < rest; ++j) output[j] = out[j];
-    }
-};
-
-// Whole vectors of Lanes samples, each through Shape, then the padded tail.
-template <int Lanes, void (*Shape)(const float*, float*, const ShaperTable&)>
-inline void shapeVectors(const float* input, float* output, int32_t count, const ShaperTable& table) {
-    int32_t i = 0;
-    for (; i + Lanes <= count; i += Lanes) Shape(input + i, output + i, table);
-    if (i == count) return;
-    PaddedTail<Lanes> tail(input + i, count - i);
-    Shape(tail.in, tail.out, table);
-    tail.store(output + i, count - i);
-}
-
 // The picks run two vectors ahead of the arithmetic, so that each vector's
-// fields are loaded by the time the divider can take it.
+// fields are loaded by the time the divider can take it. Whole vectors only.
 template <bool DegenerateLast>
-void shapeSse2(const float* input, float* output, int32_t count, const ShaperTable& table) {
+[[gnu::noinline]] void shapeSse2(const float* input, float* output, int32_t count, const ShaperTable& table) {
     int32_t i = 0;
     if (count >= 12) {
         Sse2Pick pick = pickSse2(input, table), nextPick = pickSse2(input + 4, table);
@@ -269,15 +249,39 @@ void shapeSse2(const float* input, float* output, int32_t count, const ShaperTab
         finishSse2<DegenerateLast>(nextPick, input + i + 4, output + i + 4, table);
         i += 8;
     }
-    shapeVectors<4, shapeFourSse2<DegenerateLast>>(input + i, output + i, count - i, table);
+    for (; i + 4 <= count; i += 4) shapeFourSse2<DegenerateLast>(input + i, output + i, table);
 }
 
-// Flattened: the loop and the eight-lane body are inlined here, into code
-// compiled for AVX2.
+// Whole vectors only. Flattened: the loop and the eight-lane body are
+// inlined here, into code compiled for AVX2.
 template <bool DegenerateLast>
-__attribute__((target("avx2"), flatten)) void shapeAvx2(const float* input, float* output, int32_t count,
-                                                        const ShaperTable& table) {
-    shapeVectors<8, shapeEightAvx2<DegenerateLast>>(input, output, count, table);
+[[gnu::noinline, gnu::target("avx2"), gnu::flatten]] void shapeAvx2(const float* input, float* output, int32_t count,
+                                                                   const ShaperTable& table) {
+    for (int32_t i = 0; i + 8 <= count; i += 8) shapeEightAvx2<DegenerateLast>(input + i, output + i, table);
+}
+
+// The last partial vector of a block goes through a copy whose padding lanes
+// repeat the block's last sample, so they raise only what that sample does.
+template <int Lanes, void (*Shape)(const float*, float*, const ShaperTable&)>
+[[gnu::noinline]] void shapePaddedTail(const float* input, float* output, int32_t rest, const ShaperTable& table) {
+    float in[Lanes], out[Lanes];
+    for (int32_t j = 0; j < Lanes; ++j) in[j] = input[std::min(j, rest - 1)];
+    Shape(in, out, table);
+    for (int32_t j = 0; j < rest; ++j) output[j] = out[j];
+}
+
+// The padded tail, then the whole vectors through Whole, each its own call
+// from here; the second is this function's last step, a jump (the samples
+// are independent, so the order is free). The loops call nothing: on the
+// 32-bit target a call inside the AVX2 loop's function gave it a stack frame
+// realigned for 256-bit values, which every block paid (about 4% of a
+// 64-frame block).
+template <int Lanes, void (*Whole)(const float*, float*, int32_t, const ShaperTable&),
+          void (*Shape)(const float*, float*, const ShaperTable&)>
+inline void shapeOnPath(const float* input, float* output, int32_t count, const ShaperTable& table) {
+    const int32_t whole = count / Lanes * Lanes;
+    if (whole < count) shapePaddedTail<Lanes, Shape>(input + whole, output + whole, count - whole, table);
+    Whole(input, output, whole, table);
 }
 
 bool cpuHasAvx2() noexcept {
@@ -297,9 +301,11 @@ bool shaperPathAvailable(ShaperPath path) noexcept {
 ShaperPath shaperPath() noexcept { return useAvx2 ? ShaperPath::Avx2 : ShaperPath::Sse2; }
 
 void shapeBlock(const float* input, float* output, int32_t count, const ShaperTable& table) noexcept {
-    const bool degenerate = table.degenerateLast;
-    if (table.path == ShaperPath::Avx2)
-        (degenerate ? shapeAvx2<true> : shapeAvx2<false>)(input, output, count, table);
-    else
-        (degenerate ? shapeSse2<true> : shapeSse2<false>)(input, output, count, table);
+    if (table.path == ShaperPath::Avx2) {
+        if (table.degenerateLast) shapeOnPath<8, shapeAvx2<true>, shapeEightAvx2<true>>(input, output, count, table);
+        else shapeOnPath<8, shapeAvx2<false>, shapeEightAvx2<false>>(input, output, count, table);
+    } else {
+        if (table.degenerateLast) shapeOnPath<4, shapeSse2<true>, shapeFourSse2<true>>(input, output, count, table);
+        else shapeOnPath<4, shapeSse2<false>, shapeFourSse2<false>>(input, output, count, table);
+    }
 }

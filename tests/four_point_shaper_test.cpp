@@ -126,6 +126,18 @@ TEST_P(ShaperPathTest, FollowsEveryChangeOfTheCurve) {
     }
 }
 
+// A count of zero or below writes nothing and reads nothing, before the
+// buffers or after them; whole vectors and the tail are worked out from it.
+TEST_P(ShaperPathTest, NoPositiveCountWritesNothing) {
+    table.follow(kTableCurve.curve(), GetParam());
+    const std::vector<float> input(48, -5.5f);
+    for (const int32_t count : {0, -1, -3, -4, -7, -8, -9, INT32_MIN}) {
+        std::vector<float> output(48, 7.0f);
+        shapeBlock(input.data() + 16, output.data() + 16, count, table);
+        for (size_t i = 0; i < output.size(); ++i) ASSERT_EQ(output[i], 7.0f) << "count " << count << ", at " << i;
+    }
+}
+
 // Breakpoints drawn from a few values (so neighbours repeat and order breaks)
 // and from scaled inputs (so t lands exactly on them); inputs in [-8, 8].
 class RandomCurves {
