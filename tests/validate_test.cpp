@@ -337,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
         // What breaks the drives' own settings: only the first instance
         // compared, one seed for both instances, a GUI drive's clock started
         // at 0, an x87 control word not compared, a scheduled-call drive that
-        // stops at the first delivery.
+        // stops at the first delivery, an exception on an audio thread of
+        // instances-at-once not thrown again once the threads have ended.
         CaughtCase{"fx_SecondPanel", "instances-independent",
                    "the GUI half driven in turn with a second instance differs from the same drive alone from step 0 on"},
         CaughtCase{"fx_ThreadGain", "instances-independent",
@@ -347,6 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "left the processor state changed: the x87 control word 0x"},
         CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
+        CaughtCase{"fx_ThrowsAtCloseElsewhere", "instances-at-once",
+                   "the host gave up: DM_CLOSE on a thread that made no more DSP halves than it closed"},
         // Slow in every call, it ends each check of the whole battery within
         // the default time-out (10 s), also in a sanitizer build on two busy
         // cores: none of them is a time-out.

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 
 #ifdef _WIN32
@@ -199,6 +200,17 @@ void setsTheThreadGain(Gain& module) { threadGain = module.gain; }
 bool computesWithTheThreadGain(Gain& module, int32_t offset, int32_t frames) {
     for (int32_t i = 0; i < frames; ++i) module.out[offset + i] = module.in[offset + i] * threadGain;
     return true;
+}
+
+// Counts, for each thread, the DSP halves it made less those it closed, and
+// throws out of DM_CLOSE on a thread where that count is 0: a half made on
+// one thread and closed on another, as hosts do with their audio threads,
+// lets an exception out into the host, after every sample it gave was right.
+thread_local int halvesMadeHere;
+void countsItsThreadsHalves(Gain&) { ++halvesMadeHere; }
+void throwsWhenClosedOnAnotherThread(Gain&) {
+    if (halvesMadeHere == 0) throw std::runtime_error("DM_CLOSE on a thread that made no more DSP halves than it closed");
+    --halvesMadeHere;
 }
 
 // Moves its gain halfway to "GAIN" once every process call, however many
@@ -439,6 +451,9 @@ constexpr FaultyModule kModules[] = {
     {.id = "fx_PerCallSmoothing",
      .fault = "moves its gain halfway to \"GAIN\" at every process call, so its output depends on how blocks are cut",
      .process = smoothsTheGainPerCall},
+    {.id = "fx_ThrowsAtCloseElsewhere",
+     .fault = "throws out of DM_CLOSE on a thread that made no more DSP halves than it closed",
+     .created = countsItsThreadsHalves, .closed = throwsWhenClosedOnAnotherThread},
 };
 constexpr uint32_t kModuleCount = static_cast<uint32_t>(std::size(kModules));
 
