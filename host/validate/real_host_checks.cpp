@@ -275,15 +275,23 @@ void runAlone(Script& script, int count) {
 constexpr double kFirstDriveSeconds = 0.25;
 constexpr int kLeastSteps = 8;
 
+// Runs `step` as the first drive of a check steps: at most steps(c) times,
+// and no more once its time is up; the steps it took.
+template <class Step>
+int stepWhileInTime(const CheckContext& c, Step&& step) {
+    const TimeBound bound(kFirstDriveSeconds);
+    int taken = 0;
+    for (; taken < steps(c) && (taken < kLeastSteps || !bound.over()); ++taken) step();
+    return taken;
+}
+
 // Drives `script` alone as `runAlone` does, but stops early once its time is
 // up; the steps it took.
 template <class Script>
 int runFirstAlone(const CheckContext& c, Script& script) {
-    const TimeBound bound(kFirstDriveSeconds);
-    int step = 0;
-    for (; step < steps(c) && (step < kLeastSteps || !bound.over()); ++step) script.step();
+    const int taken = stepWhileInTime(c, [&] { script.step(); });
     script.close();
-    return step;
+    return taken;
 }
 
 template <class Script>
@@ -391,22 +399,38 @@ void requireStateKept(const std::string& what, Call&& call) {
         fail(what + " left the processor state changed: " + describeChange(before, after));
 }
 
+// The steps each half takes in the drives of both halves of a check: -1
+// until the first drive has taken as many as fitted in its time, which every
+// later drive then takes too, so that the drives match call by call.
+struct DriveSteps {
+    int dsp = -1;
+    int gui = -1;
+};
+
 // Both halves of the module driven by scripts, each step through `call`
-// (which runs the step it is given); returns the first fault or non-finite
-// output, or an empty text. The DSP half's steps go into `recording`, if
-// given, with `untilAFault` up to the DSP half's first fault or non-finite output.
+// (which runs the step it is given), for `length`'s steps; returns the first
+// fault or non-finite output, or an empty text. The DSP half's steps go into
+// `recording`, if given, with `untilAFault` up to the DSP half's first fault
+// or non-finite output.
 template <class Call>
-std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = nullptr, bool untilAFault = false) {
+std::string driveUnder(CheckContext& c, Call&& call, DriveSteps& length, Recording* recording = nullptr,
+                       bool untilAFault = false) {
+    auto take = [&](int& count, auto&& step) {
+        if (count < 0)
+            count = stepWhileInTime(c, [&] { call(step); });
+        else
+            for (int taken = 0; taken < count; ++taken) call(step);
+    };
     const uint32_t seed = c.random();
     std::optional<DspScript> dsp;
     call([&] { dsp.emplace(c, seed, recording, "", untilAFault); });
-    for (int step = 0; step < steps(c); ++step) call([&] { dsp->step(); });
+    take(length.dsp, [&] { dsp->step(); });
     call([&] { dsp->close(); });
     if (!dsp->fault().empty()) return "the DSP half: " + dsp->fault();
     if (!dsp->nonFinite().empty()) return "the DSP half: " + dsp->nonFinite();
     std::optional<GuiScript> gui;
     call([&] { gui.emplace(c, seed); });
-    for (int step = 0; step < steps(c); ++step) call([&] { gui->step(); });
+    take(length.gui, [&] { gui->step(); });
     call([&] { gui->close(); });
     return gui->fault().empty() ? "" : "the GUI half: " + gui->fault();
 }
@@ -417,6 +441,7 @@ std::string driveUnder(CheckContext& c, Call&& call, Recording* recording = null
 // half made is not in it, so that the scenario does not fail and is not written.
 void processorStateKept(CheckContext& c) {
     int step = 0;
+    DriveSteps length;
     driveUnder(
         c,
         [&](auto&& work) {
@@ -427,7 +452,7 @@ void processorStateKept(CheckContext& c) {
                 throw;
             }
         },
-        c.recording);
+        length, c.recording);
 }
 
 void unusualHostStates(CheckContext& c) {
@@ -438,25 +463,30 @@ void unusualHostStates(CheckContext& c) {
     std::vector<uint32_t> raised;
     const uint32_t seed = c.random();
     c.random.seed(seed);
-    const std::string usual = driveUnder(c, [&](auto&& work) {
-        setProcessorState(normal);
-        work();
-        raised.push_back(raisedExceptions() & kHardExceptions);
-    });
+    DriveSteps length;  // the usual drive's, which every other drive takes
+    const std::string usual = driveUnder(
+        c,
+        [&](auto&& work) {
+            setProcessorState(normal);
+            work();
+            raised.push_back(raisedExceptions() & kHardExceptions);
+        },
+        length);
     if (!usual.empty()) skip("the drive finds a fault in the usual state already (see the other checks): " + usual);
     auto requireSurvived = [](const std::string& condition, const std::string& fault) {
         if (!fault.empty()) fail(condition + ", " + fault);
     };
     c.random.seed(seed);
     size_t call = 0;
+    auto unmasked = [&](auto&& work) {
+        setProcessorState(unmaskedExcept(normal, call < raised.size() ? raised[call] : kHardExceptions));
+        ++call;
+        work();  // a trap ends the process, which fails the check
+        setProcessorState(normal);
+    };
     requireSurvived("with invalid-operation, division-by-zero and overflow exceptions unmasked where the same call "
                     "with them masked raised none",
-                    driveUnder(c, [&](auto&& work) {
-                        setProcessorState(unmaskedExcept(normal, call < raised.size() ? raised[call] : kHardExceptions));
-                        ++call;
-                        work();  // a trap ends the process, which fails the check
-                        setProcessorState(normal);
-                    }));
+                    driveUnder(c, unmasked, length));
     ProcessorState flushing = normal;
     flushing.mxcsr |= kMxcsrFlushToZero | kMxcsrDenormalsAreZero;
     const std::string flushed = driveUnder(
@@ -466,7 +496,7 @@ void unusualHostStates(CheckContext& c) {
             work();
             setProcessorState(normal);
         },
-        c.recording, /*untilAFault=*/true);
+        length, c.recording, /*untilAFault=*/true);
     // The scenario sets the state before it makes the half, and keeps it.
     if (c.recording != nullptr && !flushed.empty())
         c.recording->steps.insert(c.recording->steps.begin(),
@@ -475,10 +505,11 @@ void unusualHostStates(CheckContext& c) {
 #ifdef _WIN32
     // The 32-bit Windows ABI promises only 4 bytes of stack alignment; the
     // Linux one promises 16 at every call, so there a host never does this.
-    requireSurvived("called with the stack 4 bytes off its 16-byte alignment", driveUnder(c, [](auto&& work) {
-                        const platform::StackOffByFour offByFour;
-                        work();
-                    }));
+    auto offByFour = [](auto&& work) {
+        const platform::StackOffByFour misaligned;
+        work();
+    };
+    requireSurvived("called with the stack 4 bytes off its 16-byte alignment", driveUnder(c, offByFour, length));
 #endif
 }
 
