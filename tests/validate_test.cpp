@@ -348,8 +348,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "left the processor state changed: the x87 control word 0x"},
         CaughtCase{"fx_SecondCallFault", "dsp-scheduled-calls-delivered",
                    "at clock 357248, after a scheduled call was delivered: HM_PIN_BUFFER: DSP pin 99 does not exist"},
+        // Linux: "the host gave up: ..."; in the Windows build the exception
+        // cannot unwind out of the pack's DLL and ends the child there.
         CaughtCase{"fx_ThrowsAtCloseElsewhere", "instances-at-once",
-                   "the host gave up: DM_CLOSE on a thread that made no more DSP halves than it closed"},
+                   "DM_CLOSE on a thread that made no more DSP halves than it closed"},
         // Slow in every call, it ends each check of the whole battery within
         // the default time-out (10 s), also in a sanitizer build on two busy
         // cores: none of them is a time-out.
