@@ -208,9 +208,13 @@ bool computesWithTheThreadGain(Gain& module, int32_t offset, int32_t frames) {
 // lets an exception out into the host, after every sample it gave was right.
 thread_local int halvesMadeHere;
 void countsItsThreadsHalves(Gain&) { ++halvesMadeHere; }
-void throwsWhenClosedOnAnotherThread(Gain&) {
-    if (halvesMadeHere == 0) throw std::runtime_error("DM_CLOSE on a thread that made no more DSP halves than it closed");
-    --halvesMadeHere;
+void throwsWhenClosedOnAnotherThread(Gain& module) {
+    if (halvesMadeHere > 0) {
+        --halvesMadeHere;
+        return;
+    }
+    delete &module;  // gone all the same, so that no leak checker sees another fault
+    throw std::runtime_error("DM_CLOSE on a thread that made no more DSP halves than it closed");
 }
 
 // Moves its gain halfway to "GAIN" once every process call, however many
