@@ -269,9 +269,11 @@ void runAlone(Script& script, int count) {
     script.close();
 }
 
-// The first drive alone of a check takes its steps for at most this long (but
-// never fewer than kLeastSteps), and every other drive of the check as many:
-// a module slow at each step ends the check early, not at the time-out.
+// The first drive of a half in a check takes its steps for at most this long
+// (but never fewer than kLeastSteps), and the check's other drives of that
+// half as many (but the GUI halves' beside the audio threads of
+// instances-at-once, which takes its steps by count alone): a module slow at
+// each step ends the check early, not at the time-out.
 constexpr double kFirstDriveSeconds = 0.25;
 constexpr int kLeastSteps = 8;
 
